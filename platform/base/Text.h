@@ -1,0 +1,32 @@
+#pragma once
+// UTF-8 / UTF-16 helpers, RFC 3986 escaping and small text utilities.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Converts UTF-8 to UTF-16 code units; invalid bytes become U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view s);
+// Converts UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view s);
+// Length in UTF-16 code units.
+std::size_t Utf16Length(std::string_view utf8);
+// The first maxUnits UTF-16 units of the text; never splits a surrogate pair
+// (a dangling high surrogate is dropped). The result is valid UTF-8.
+std::string Utf16Truncate(std::string_view utf8, std::size_t maxUnits);
+// Replaces invalid UTF-8 sequences by U+FFFD.
+std::string SanitizeUtf8(std::string_view s);
+
+// RFC 3986 data-string escaping: A-Z a-z 0-9 - . _ ~ stay, everything else
+// becomes %XX (upper-case hex) of its UTF-8 bytes.
+std::string EscapeDataString(std::string_view s);
+
+std::string ToLowerAscii(std::string_view s);
+std::string ToUpperAscii(std::string_view s);
+std::string TrimAscii(std::string_view s);  // spaces, tabs, CR, LF
+bool EqualsIgnoreCaseAscii(std::string_view a, std::string_view b);
+bool StartsWith(std::string_view s, std::string_view prefix);
+bool EndsWith(std::string_view s, std::string_view suffix);
+
+}  // namespace platform

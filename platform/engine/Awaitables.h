@@ -1,0 +1,47 @@
+#pragma once
+// Awaitables of the current Player's scheduler. Main thread only; they
+// resume in the frame phase "coroutines" (see Player.h). Each takes an
+// optional token: when it fires, the coroutine resumes at once with
+// OperationCanceledException and the wait is removed. A token already
+// cancelled throws without suspending.
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/engine/Cancellation.h"
+
+namespace platform {
+
+namespace detail {
+struct WaitEntry;  // scheduler entry shared by the awaiters
+}
+
+class WaitAwaiter {
+public:
+    enum class Kind { Delay, NextFrame, Until };
+    WaitAwaiter(Kind kind, std::int64_t delayMs, std::function<bool()> predicate, CancellationToken token);
+    WaitAwaiter(WaitAwaiter&&) noexcept;
+    ~WaitAwaiter();
+
+    bool await_ready();
+    void await_suspend(std::coroutine_handle<> h);
+    void await_resume();
+
+private:
+    Kind kind_;
+    std::int64_t delayMs_;
+    std::function<bool()> predicate_;
+    CancellationToken token_;
+    std::shared_ptr<detail::WaitEntry> entry_;
+};
+
+// Waits `ms` of scaled game time (time scale 0 pauses it).
+WaitAwaiter Delay(std::int64_t ms, CancellationToken token = {});
+// Waits for the next frame.
+WaitAwaiter NextFrame(CancellationToken token = {});
+// Waits until `done()` is true, checked once per frame (not suspended when
+// already true).
+WaitAwaiter WaitUntil(std::function<bool()> done, CancellationToken token = {});
+
+}  // namespace platform

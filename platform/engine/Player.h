@@ -1,0 +1,118 @@
+#pragma once
+// The engine player: one per process, created by the app or a test fixture
+// on the thread that becomes the main thread. Engine services are reached
+// through it (Player::Current()).
+//
+// One frame, in this order:
+//   1. advance time (manual clock: by the given delta; real clock: measured)
+//   2. drain the main-thread dispatcher
+//   3. fixed-step updates (FixedUpdate, FixedDeltaMs of game time a step)
+//   4. per-frame updates: Start for components not started yet, then Update
+//   5. coroutines and timers: CancelAfter sources due on real time, delays
+//      due on game time, next-frame and until-waits, repeating tasks due
+//   6. late updates
+//   7. deferred destroys
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Clock.h"
+#include "platform/engine/Dispatcher.h"
+#include "platform/engine/Facts.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Scene.h"
+#include "platform/prefs/PreferenceStore.h"
+
+namespace platform {
+
+namespace detail {
+class Scheduler;
+}
+
+struct PlayerOptions {
+    std::filesystem::path dataFolder;    // persistent data folder (created when missing)
+    std::filesystem::path assetsFolder;  // read-only assets folder
+    bool manualClock = false;            // tests: time moves only through RunFrame
+    AppFacts facts = AppFacts::Detect();
+    std::int64_t fixedDeltaMs = 20;
+};
+
+class Player {
+public:
+    explicit Player(PlayerOptions options);
+    ~Player();  // fires every destroy token, destroys all objects, closes the dispatcher
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    static Player& Current();  // throws std::logic_error when there is none
+    static bool HasCurrent();
+
+    // Services.
+    IClock& Clock() { return *clock_; }
+    ManualClock* Manual() { return manual_; }  // null on the real clock
+    Dispatcher& MainThread() { return *dispatcher_; }
+    EngineLog& Log() { return *log_; }
+    PreferenceStore& Prefs() { return *prefs_; }
+    AppFacts& Facts() { return options_.facts; }
+    const std::filesystem::path& DataFolder() const { return options_.dataFolder; }
+    const std::filesystem::path& AssetsFolder() const { return options_.assetsFolder; }
+    detail::Scheduler& Scheduler() { return *scheduler_; }
+
+    // Time of the current frame.
+    double TimeMs() const { return gameTimeMs_; }            // scaled game time
+    double UnscaledTimeMs() const { return unscaledTimeMs_; }
+    double DeltaTimeMs() const { return deltaMs_; }          // scaled
+    std::int64_t FrameCount() const { return frameCount_; }
+    double TimeScale() const { return timeScale_; }
+    void SetTimeScale(double scale);
+
+    // Scene.
+    std::shared_ptr<GameObject> CreateObject(std::string name);
+    void Destroy(GameObject& object);  // deferred to the end of the frame
+    void DontDestroyOnLoad(GameObject& object);
+    // Destroys every object that is not persistent (a scene change).
+    void UnloadScene();
+    std::shared_ptr<GameObject> Find(const std::string& name) const;
+
+    // Frames.
+    void RunFrame(std::int64_t deltaMs);  // manual clock: advances it by deltaMs first
+    void RunFrames(int count, std::int64_t deltaMs = 16);
+    // Runs frames of deltaMs until `ms` of time have passed.
+    void Advance(std::int64_t ms, std::int64_t deltaMs = 16);
+    // Runs frames until pred() holds; false when limitMs passed first. On the
+    // real clock each frame sleeps deltaMs (for waits on worker threads).
+    bool RunUntil(const std::function<bool()>& pred, std::int64_t limitMs, std::int64_t deltaMs = 16);
+    // Real loop at a target rate until QuitRequested() or keepRunning() is false.
+    void Run(int targetFps, const std::function<bool()>& keepRunning = {});
+
+    void SendFocus(bool hasFocus);
+    void SendQuit();  // OnApplicationQuit on every component
+    void RequestQuit() { quitRequested_ = true; }
+    bool QuitRequested() const { return quitRequested_; }
+
+private:
+    void DoFrame(std::int64_t realDeltaMs);
+    void ForEachComponent(const std::function<void(Component&)>& fn);
+
+    PlayerOptions options_;
+    std::unique_ptr<IClock> clock_;
+    ManualClock* manual_ = nullptr;
+    std::unique_ptr<EngineLog> log_;
+    std::unique_ptr<Dispatcher> dispatcher_;
+    std::unique_ptr<PreferenceStore> prefs_;
+    std::unique_ptr<detail::Scheduler> scheduler_;
+    std::vector<std::shared_ptr<GameObject>> objects_;
+    double gameTimeMs_ = 0;
+    double unscaledTimeMs_ = 0;
+    double deltaMs_ = 0;
+    double fixedAccumulatorMs_ = 0;
+    double timeScale_ = 1.0;
+    std::int64_t frameCount_ = 0;
+    std::int64_t lastRealMs_ = 0;
+    bool quitRequested_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+#pragma once
+// The engine's web request: one HTTP exchange run on a worker thread by
+// libcurl. The owner (main thread) starts it and polls IsDone() once per
+// frame; results are read only after IsDone() is true.
+//
+// Rules: TLS verification on; http and https only (plus local files, see
+// below); redirects are never followed; the response is capped at
+// MaxResponseBytes. A 2xx is Success; any other status is ProtocolError with
+// ResponseCode() kept. No response at all is ConnectionError (code 0).
+// A URL that is a "file://" URL or an absolute path reads that local file
+// (the product reads read-only assets this way): Success with code 200, or
+// ConnectionError "Cannot read file".
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+enum class WebRequestResult { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
+const char* ToString(WebRequestResult r);  // "InProgress", "Success", ...
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+class WebRequest {
+public:
+    static constexpr std::size_t MaxResponseBytes = 64u * 1024u * 1024u;
+
+    WebRequest(std::string url, std::string method);
+    ~WebRequest();  // aborts a running exchange and joins its worker
+    WebRequest(const WebRequest&) = delete;
+    WebRequest& operator=(const WebRequest&) = delete;
+
+    static std::unique_ptr<WebRequest> Get(std::string url);
+    static std::unique_ptr<WebRequest> Post(std::string url, std::string body, std::string contentType);
+
+    // Set before SendWebRequest.
+    void SetRequestHeader(const std::string& name, const std::string& value);  // replaces same name
+    void SetUploadBody(std::string bytes, std::string contentType = "");
+    void SetTimeoutSeconds(int seconds);  // 0 = no limit
+
+    // Starts the exchange on a worker thread. Call once.
+    void SendWebRequest();
+    void Abort();  // ends a running exchange as ConnectionError "Request aborted"
+
+    bool IsDone() const;  // any thread
+    WebRequestResult Result() const;
+    long ResponseCode() const;
+    std::string Error() const;
+    const std::string& DownloadedBytes() const;   // valid once IsDone()
+    const HeaderList& ResponseHeaders() const;    // in received order
+    std::string GetResponseHeader(const std::string& name) const;  // case-insensitive
+
+    const std::string& Url() const { return url_; }
+    const std::string& Method() const { return method_; }
+    const HeaderList& RequestHeaders() const { return headers_; }
+    int TimeoutSeconds() const { return timeoutSeconds_; }
+
+private:
+    void Run();
+
+    std::string url_;
+    std::string method_;
+    HeaderList headers_;
+    std::string body_;
+    bool hasBody_ = false;
+    int timeoutSeconds_ = 0;
+
+    // Written by the worker before done_ is set (release), read after.
+    WebRequestResult result_ = WebRequestResult::InProgress;
+    long code_ = 0;
+    std::string error_;
+    std::string response_;
+    HeaderList responseHeaders_;
+
+    std::atomic<bool> done_{false};
+    std::atomic<bool> abort_{false};
+    bool started_ = false;
+    std::thread worker_;
+};
+
+}  // namespace platform
