@@ -24,6 +24,9 @@ std::string FormatArg(unsigned long long v);
 std::string FormatArg(double v);  // shortest round-trip form, "1.5", "15"
 std::string FormatArg(float v);
 
+// Fixed-point text with exactly `decimals` digits after the point ("6.00").
+std::string FormatFixed(double v, int decimals);
+
 // Replaces "{n}" by the n-th argument; "{{" and "}}" are literal braces.
 // An index without an argument stays as written.
 std::string FormatList(std::string_view pattern, const std::vector<std::string>& args);
