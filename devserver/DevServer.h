@@ -1,0 +1,97 @@
+#pragma once
+// The local development backend: serves a content folder under the package
+// path and takes launch reports. Bound to 127.0.0.1 only; runs on its own
+// thread. Used by the quorvel_devserver executable and by tests as a fake
+// server.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+namespace devserver {
+
+// Request kinds that can be told to fail.
+enum class RequestKind { Version, Manifest, Bundle, Report };
+const char* ToString(RequestKind kind);  // "version", "manifest", "bundle", "report"
+
+struct DevServerOptions {
+    std::filesystem::path contentFolder;
+    int port = 0;  // 0: any free port
+    // Package path up to the platform folder, then the two last folders.
+    std::string packagePath = "/Thornlark_App/CHANNEL_OFFICIAL/9/Android/";
+    std::string assetsFolderName = "StreamingAssets";
+    std::string assetSystemFolderName = "yoo";
+    // The first N requests of a kind answer 500.
+    std::map<RequestKind, int> failFirst;
+    // Receives one line per event (served file, report); stdout when empty.
+    std::function<void(const std::string&)> out;
+};
+
+// One launch event as received (an item of a batch counts as one).
+struct ReceivedReport {
+    std::string env;
+    bool batch = false;
+    std::string type;
+    std::string stage;
+    std::string code;
+    std::string message;
+    std::string json;  // the event's JSON text
+};
+
+class DevServer {
+public:
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    explicit DevServer(DevServerOptions options);
+    ~DevServer();  // stops and joins
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+
+    // Binds 127.0.0.1 and starts serving; throws std::runtime_error when the
+    // port cannot be bound.
+    void Start();
+    void Stop();
+    int Port() const { return port_; }
+    std::string BaseUrl() const;  // "http://127.0.0.1:<port>"
+    // Full URL of the served content folder, ending in "/".
+    std::string ContentUrl() const;
+    // The served path prefix, "<packagePath><assets>/<asset system>/".
+    std::string ContentPath() const;
+
+    // Adds a route before Start(); `pattern` is a regex on the path. Routes
+    // are matched in the order added.
+    void AddRoute(const std::string& method, const std::string& pattern, Handler handler);
+
+    // Any thread.
+    std::vector<ReceivedReport> Reports() const;
+    int RequestCount(RequestKind kind) const;
+    void SetFailFirst(RequestKind kind, int count);
+
+private:
+    void AddDefaultRoutes();
+    void ServeContent(const httplib::Request& req, httplib::Response& res,
+                      const std::string& fileName);
+    void TakeReport(const httplib::Request& req, httplib::Response& res, const std::string& env,
+                    bool batch);
+    // Counts the request; true when it must fail.
+    bool CountAndCheckFailure(RequestKind kind);
+    void Print(const std::string& line);
+
+    DevServerOptions options_;
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+
+    mutable std::mutex mutex_;  // guards the fields below (server threads, caller)
+    std::vector<ReceivedReport> reports_;
+    std::map<RequestKind, int> counts_;
+    std::map<RequestKind, int> failFirst_;
+};
+
+}  // namespace devserver
