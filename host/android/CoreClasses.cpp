@@ -1,0 +1,22 @@
+#include "host/android/CoreClasses.h"
+
+#include <memory>
+
+#include "host/android/ClassNames.h"
+#include "host/android/CoreWrapper.h"
+#include "host/android/Logger4Engine.h"
+#include "host/android/ZeltoSdkWrapper4Engine.h"
+#include "platform/android/AndroidClassRegistry.h"
+#include "platform/engine/Player.h"
+
+namespace host::android {
+
+void RegisterCoreClasses() {
+    CoreWrapper::Instance().Attach(platform::Player::Current());
+    auto& registry = platform::android::AndroidClassRegistry::Instance();
+    registry.RegisterFactory(kZeltoSdkWrapper4Engine,
+                             [] { return std::make_shared<ZeltoSdkWrapper4Engine>(); });
+    registry.RegisterFactory(kLogger4Engine, [] { return std::make_shared<Logger4Engine>(); });
+}
+
+}  // namespace host::android

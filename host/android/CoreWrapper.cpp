@@ -1,0 +1,158 @@
+#include "host/android/CoreWrapper.h"
+
+#include <stdexcept>
+
+#include "host/android/DeviceIdentifierFile.h"
+#include "host/android/LanguageTag.h"
+#include "platform/android/AndroidObject.h"
+#include "platform/base/Json.h"
+#include "platform/engine/Player.h"
+
+namespace host::android {
+namespace {
+
+constexpr const char* kLogTag = "[ZeltoSdkWrapper4Engine] ";
+
+}  // namespace
+
+CoreWrapper& CoreWrapper::Instance() {
+    static CoreWrapper wrapper;
+    return wrapper;
+}
+
+void CoreWrapper::Attach(platform::Player& player) {
+    std::lock_guard lock(mutex_);
+    dataFolder_ = player.DataFolder();
+    appVersion_ = player.Facts().appVersion;
+    deviceModel_ = player.Facts().deviceModel;
+    store_.reset();
+    deviceId_.reset();
+}
+
+void CoreWrapper::SetAppName(std::string name) {
+    std::lock_guard lock(mutex_);
+    appName_ = std::move(name);
+}
+
+void CoreWrapper::SetPackageName(std::string name) {
+    std::lock_guard lock(mutex_);
+    packageName_ = std::move(name);
+}
+
+void CoreWrapper::SetLanguage(std::optional<std::string> tag) {
+    std::lock_guard lock(mutex_);
+    language_ = std::move(tag);
+}
+
+std::filesystem::path CoreWrapper::DataFolder() const {
+    if (!dataFolder_)
+        throw std::logic_error("the core wrapper is not attached to a player");
+    return *dataFolder_;
+}
+
+platform::SqliteKeyValueStore& CoreWrapper::Store() {
+    if (!store_) {
+        const auto folder = DataFolder();
+        std::filesystem::create_directories(folder);
+        store_ = std::make_unique<platform::SqliteKeyValueStore>(folder / kStorageFileName);
+    }
+    return *store_;
+}
+
+void CoreWrapper::StorageSet(const std::string& key, const std::optional<std::string>& value) {
+    std::lock_guard lock(mutex_);
+    if (value) {
+        Store().Set(key, *value);
+    } else {
+        Store().Delete(key);
+    }
+}
+
+std::optional<std::string> CoreWrapper::StorageGet(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    return Store().Get(key);
+}
+
+bool CoreWrapper::StorageHasKey(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    return Store().Has(key);
+}
+
+void CoreWrapper::StorageDeleteKey(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    Store().Delete(key);
+}
+
+std::string CoreWrapper::DeviceInfos() {
+    platform::OrderedJson infos;
+    {
+        std::lock_guard lock(mutex_);
+        infos["appName"] = appName_;
+        infos["appVersion"] = appVersion_;
+        infos["packageName"] = packageName_;
+        infos["deviceModel"] = deviceModel_;
+    }
+    return infos.dump(-1, ' ', false, platform::OrderedJson::error_handler_t::replace);
+}
+
+std::string CoreWrapper::CurrentLanguage() {
+    {
+        std::lock_guard lock(mutex_);
+        if (language_ && !language_->empty())
+            return *language_;
+    }
+    return LanguageTagFromLocale(ProcessMessagesLocale());
+}
+
+std::string CoreWrapper::DeviceUniqueIdentifier() {
+    std::lock_guard lock(mutex_);
+    if (!deviceId_)
+        deviceId_ = LoadOrCreateDeviceIdentifier(DataFolder() / kDeviceIdFileName);
+    return *deviceId_;
+}
+
+void CoreWrapper::SetupNotification(std::shared_ptr<platform::android::AndroidProxy> listener) {
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
+}
+
+bool CoreWrapper::HasListener() {
+    std::lock_guard lock(mutex_);
+    return listener_ != nullptr;
+}
+
+bool CoreWrapper::PostNotification(const std::string& identifier) {
+    return Deliver({identifier});
+}
+
+bool CoreWrapper::PostNotification(const std::string& identifier, const std::string& rawValue) {
+    return Deliver({identifier, rawValue});
+}
+
+bool CoreWrapper::Deliver(platform::android::AndroidArgs args) {
+    std::shared_ptr<platform::android::AndroidProxy> listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = listener_;
+    }
+    if (!platform::Player::HasCurrent())
+        return false;
+    auto& player = platform::Player::Current();
+    const std::string identifier = args.front().As<std::string>();
+    if (!listener) {
+        player.Log().Warning(std::string(kLogTag) + "no notification listener, dropped " +
+                             identifier);
+        return false;
+    }
+    player.MainThread().Post([listener, args = std::move(args), identifier] {
+        try {
+            platform::android::InvokeChecked(*listener, "Post", args);
+        } catch (const std::exception& e) {
+            platform::Player::Current().Log().Error(std::string(kLogTag) + "listener Post(" +
+                                                    identifier + ") failed: " + e.what());
+        }
+    });
+    return true;
+}
+
+}  // namespace host::android
