@@ -20,7 +20,8 @@ struct WaitEntry;  // scheduler entry shared by the awaiters
 class WaitAwaiter {
 public:
     enum class Kind { Delay, NextFrame, Until };
-    WaitAwaiter(Kind kind, std::int64_t delayMs, std::function<bool()> predicate, CancellationToken token);
+    WaitAwaiter(Kind kind, std::int64_t delayMs, std::function<bool()> predicate,
+                CancellationToken token);
     WaitAwaiter(WaitAwaiter&&) noexcept;
     ~WaitAwaiter();
 

@@ -78,7 +78,8 @@ public:
     void CancelAfter(std::int64_t ms);
 
     // A source that is cancelled when it is, or when any of the tokens is.
-    static CancellationTokenSource CreateLinked(const CancellationToken& a, const CancellationToken& b);
+    static CancellationTokenSource CreateLinked(const CancellationToken& a,
+                                                const CancellationToken& b);
 
 private:
     std::shared_ptr<detail::CancellationState> state_;

@@ -1,7 +1,11 @@
 #pragma once
 // The engine log: Log, Warning and Error lines to a sink (stderr by
-// default). Thread-safe: the sink is called under a lock, one line at a time.
+// default) and to any listeners. Thread-safe: the sink and the listeners are
+// called under a lock, one line at a time. A line written from inside a
+// sink or listener goes to the sink only.
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -14,6 +18,7 @@ const char* ToString(LogLevel level);  // "Info", "Warning", "Error"
 class EngineLog {
 public:
     using Sink = std::function<void(LogLevel, const std::string&)>;
+    using Listener = Sink;
 
     EngineLog();
     void Log(std::string_view line) { Write(LogLevel::Info, line); }
@@ -23,9 +28,21 @@ public:
     // Replaces the sink; an empty sink restores the stderr sink.
     void SetSink(Sink sink);
 
+    // Log callbacks: every line, on the thread that wrote it. Once
+    // RemoveListener returns the listener is not called again. Sinks and
+    // listeners must not call SetSink, AddListener or RemoveListener.
+    std::uint64_t AddListener(Listener listener);
+    void RemoveListener(std::uint64_t id);
+
 private:
     std::mutex mutex_;
     Sink sink_;
+    std::map<std::uint64_t, Listener> listeners_;
+    std::uint64_t nextListenerId_ = 1;
 };
+
+// Writes the Error line "<context>: <what>" for the exception being handled
+// (call from a catch block).
+void LogCurrentException(EngineLog& log, std::string_view context);
 
 }  // namespace platform

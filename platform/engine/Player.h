@@ -12,6 +12,10 @@
 //      due on game time, next-frame and until-waits, repeating tasks due
 //   6. late updates
 //   7. deferred destroys
+// Start, FixedUpdate, Update and LateUpdate reach only components that have
+// started; a component added during a frame starts in the next phase 4. An
+// exception thrown by a component callback is logged as an error and the
+// frame goes on.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -62,9 +66,9 @@ public:
     detail::Scheduler& Scheduler() { return *scheduler_; }
 
     // Time of the current frame.
-    double TimeMs() const { return gameTimeMs_; }            // scaled game time
+    double TimeMs() const { return gameTimeMs_; }  // scaled game time
     double UnscaledTimeMs() const { return unscaledTimeMs_; }
-    double DeltaTimeMs() const { return deltaMs_; }          // scaled
+    double DeltaTimeMs() const { return deltaMs_; }  // scaled
     std::int64_t FrameCount() const { return frameCount_; }
     double TimeScale() const { return timeScale_; }
     void SetTimeScale(double scale);
@@ -73,7 +77,8 @@ public:
     std::shared_ptr<GameObject> CreateObject(std::string name);
     void Destroy(GameObject& object);  // deferred to the end of the frame
     void DontDestroyOnLoad(GameObject& object);
-    // Destroys every object that is not persistent (a scene change).
+    // Destroys every object that is not persistent (a scene change): at once
+    // between frames, at the end of the frame when called during one.
     void UnloadScene();
     std::shared_ptr<GameObject> Find(const std::string& name) const;
 
@@ -84,18 +89,26 @@ public:
     void Advance(std::int64_t ms, std::int64_t deltaMs = 16);
     // Runs frames until pred() holds; false when limitMs passed first. On the
     // real clock each frame sleeps deltaMs (for waits on worker threads).
-    bool RunUntil(const std::function<bool()>& pred, std::int64_t limitMs, std::int64_t deltaMs = 16);
+    bool RunUntil(const std::function<bool()>& pred, std::int64_t limitMs,
+                  std::int64_t deltaMs = 16);
     // Real loop at a target rate until QuitRequested() or keepRunning() is false.
     void Run(int targetFps, const std::function<bool()>& keepRunning = {});
 
     void SendFocus(bool hasFocus);
-    void SendQuit();  // OnApplicationQuit on every component
+    void SendQuit();  // OnApplicationQuit on every component, then saves Prefs()
     void RequestQuit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }
 
 private:
     void DoFrame(std::int64_t realDeltaMs);
     void ForEachComponent(const std::function<void(Component&)>& fn);
+    // Components of live objects as of now (optionally only started ones).
+    std::vector<Component*> Components(bool startedOnly) const;
+    // Calls one callback; an exception is logged as an error.
+    void Invoke(Component& c, const char* callback, const std::function<void()>& call);
+    void DestroyPending();
+    // Fires the destroy tokens, then OnDestroy, then frees the components.
+    void DestroyObjects(const std::vector<std::shared_ptr<GameObject>>& doomed);
 
     PlayerOptions options_;
     std::unique_ptr<IClock> clock_;
@@ -113,6 +126,7 @@ private:
     std::int64_t frameCount_ = 0;
     std::int64_t lastRealMs_ = 0;
     bool quitRequested_ = false;
+    bool inFrame_ = false;
 };
 
 }  // namespace platform

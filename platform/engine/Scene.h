@@ -20,6 +20,10 @@ namespace platform {
 class Player;
 class GameObject;
 
+namespace detail {
+class Scheduler;
+}
+
 class Component {
 public:
     virtual ~Component() = default;
@@ -55,6 +59,7 @@ public:
 private:
     friend class Player;
     friend class GameObject;
+    friend class detail::Scheduler;
     std::function<void()> action_;
     double nextDueMs_ = 0;
     double intervalMs_ = 0;
@@ -72,7 +77,8 @@ public:
     const std::string& Name() const { return name_; }
     Player& GetPlayer() const { return player_; }
 
-    // Constructs the component, attaches it and calls Awake at once.
+    // Constructs the component, attaches it and calls Awake at once. Throws
+    // std::logic_error on a destroyed object.
     template <class T, class... Args>
     T& AddComponent(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>);
@@ -84,7 +90,8 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = dynamic_cast<T*>(c.get()))
+                return t;
         }
         return nullptr;
     }

@@ -45,7 +45,8 @@ struct TaskPromise : TaskPromiseBase {
         value.emplace(std::forward<U>(v));
     }
     T Take() {
-        if (error) std::rethrow_exception(error);
+        if (error)
+            std::rethrow_exception(error);
         return std::move(*value);
     }
 };
@@ -55,7 +56,8 @@ struct TaskPromise<void> : TaskPromiseBase {
     Task<void> get_return_object() noexcept;
     void return_void() noexcept {}
     void Take() {
-        if (error) std::rethrow_exception(error);
+        if (error)
+            std::rethrow_exception(error);
     }
 };
 
@@ -72,7 +74,8 @@ public:
     Task(Task&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
     Task& operator=(Task&& o) noexcept {
         if (this != &o) {
-            if (handle_) handle_.destroy();
+            if (handle_)
+                handle_.destroy();
             handle_ = std::exchange(o.handle_, {});
         }
         return *this;
@@ -80,7 +83,8 @@ public:
     Task(const Task&) = delete;
     Task& operator=(const Task&) = delete;
     ~Task() {
-        if (handle_) handle_.destroy();
+        if (handle_)
+            handle_.destroy();
     }
 
     bool IsValid() const { return static_cast<bool>(handle_); }

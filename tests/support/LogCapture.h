@@ -1,5 +1,5 @@
 #pragma once
-// Captures the lines written to an EngineLog while it lives.
+// Captures the lines written to an EngineLog while it lives. Thread-safe.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,8 +15,17 @@ struct LogLine {
 
 class LogCapture {
 public:
+    // `echo` also writes each line to stderr.
     explicit LogCapture(platform::EngineLog& log, bool echo = false);
     ~LogCapture();  // restores the default sink
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // Captures `log` from now on, keeping the lines so far. The earlier log
+    // is left alone (it may be gone already, e.g. across a Player restart).
+    void Rebind(platform::EngineLog& log);
+    // Forgets the log without touching it (it is gone or going).
+    void Release();
 
     std::vector<LogLine> Lines() const;
     std::vector<std::string> Texts() const;
@@ -26,8 +35,11 @@ public:
     void Clear();
 
 private:
-    platform::EngineLog& log_;
-    mutable std::mutex mutex_;
+    void Attach();
+
+    platform::EngineLog* log_;
+    bool echo_;
+    mutable std::mutex mutex_;  // the sink runs on any thread
     std::vector<LogLine> lines_;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
-// A fresh Player on the manual clock with a temp data folder and log capture.
+// A fresh Player on the manual clock with temp data and assets folders and
+// a capture of its log (kept across restarts, including the lines written
+// while the Player is destroyed).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,11 +12,13 @@
 
 namespace testsupport {
 
-// A temp folder removed when it goes away.
+// A unique temp folder under /tmp, removed with its contents when it goes away.
 class TempDir {
 public:
     TempDir();
     ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& Path() const { return path_; }
 
 private:
@@ -26,9 +30,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Destroys and recreates the Player on the same data folder (a restart).
+    // Destroys and recreates the Player on the same folders (a restart; the
+    // preferences keep only what was saved).
     void RestartPlayer();
+    // Manual clock, the temp folders, detected facts.
     virtual platform::PlayerOptions MakeOptions();
+    // Destroys the Player (the log capture stays readable).
+    void DestroyPlayer();
 
     platform::Player& P() { return *player_; }
     platform::ManualClock& Clock() { return *player_->Manual(); }

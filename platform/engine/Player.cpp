@@ -1,0 +1,307 @@
+#include "platform/engine/Player.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/engine/Scheduler.h"
+
+namespace platform {
+
+namespace {
+
+// Set by the Player's constructor, cleared at the end of its destructor;
+// read from any thread (HasCurrent).
+std::atomic<Player*> gCurrent{nullptr};
+
+// Guards against an endless chain of objects destroyed or created while
+// objects are destroyed.
+constexpr int kMaxDestroyRounds = 64;
+
+}  // namespace
+
+Player::Player(PlayerOptions options) : options_(std::move(options)) {
+    if (gCurrent.load())
+        throw std::logic_error("A Player already exists in this process");
+    if (options_.dataFolder.empty())
+        throw std::invalid_argument("PlayerOptions.dataFolder is empty");
+    std::filesystem::create_directories(options_.dataFolder);
+    if (options_.manualClock) {
+        auto manual = std::make_unique<ManualClock>();
+        manual_ = manual.get();
+        clock_ = std::move(manual);
+    } else {
+        clock_ = std::make_unique<RealClock>();
+    }
+    log_ = std::make_unique<EngineLog>();
+    dispatcher_ = std::make_unique<Dispatcher>(*log_);
+    dispatcher_->BindToCurrentThread();
+    prefs_ = std::make_unique<PreferenceStore>(options_.dataFolder / "prefs.sqlite");
+    scheduler_ = std::make_unique<detail::Scheduler>(*this);
+    lastRealMs_ = clock_->RealtimeMs();
+    gCurrent.store(this);
+}
+
+Player::~Player() {
+    // Objects made while the others go are destroyed too; so are objects
+    // made by coroutines that end at the scheduler's shutdown.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int round = 0; round < kMaxDestroyRounds && !objects_.empty(); ++round) {
+            DestroyObjects(std::vector(objects_));
+        }
+        scheduler_->Shutdown();
+    }
+    objects_.clear();
+    dispatcher_->Close();
+    gCurrent.store(nullptr);
+}
+
+Player& Player::Current() {
+    auto* p = gCurrent.load();
+    if (!p)
+        throw std::logic_error("There is no Player");
+    return *p;
+}
+
+bool Player::HasCurrent() {
+    return gCurrent.load() != nullptr;
+}
+
+void Player::SetTimeScale(double scale) {
+    if (!(scale >= 0))
+        throw std::invalid_argument("time scale must be 0 or more");
+    timeScale_ = scale;
+}
+
+// --- Scene
+
+std::shared_ptr<GameObject> Player::CreateObject(std::string name) {
+    auto object = std::make_shared<GameObject>(*this, std::move(name));
+    objects_.push_back(object);
+    return object;
+}
+
+void Player::Destroy(GameObject& object) {
+    if (&object.player_ == this)
+        object.destroyPending_ = true;
+}
+
+void Player::DontDestroyOnLoad(GameObject& object) {
+    object.persistent_ = true;
+}
+
+void Player::UnloadScene() {
+    for (auto& o : objects_) {
+        if (!o->persistent_)
+            o->destroyPending_ = true;
+    }
+    if (!inFrame_)
+        DestroyPending();
+}
+
+std::shared_ptr<GameObject> Player::Find(const std::string& name) const {
+    for (auto& o : objects_) {
+        if (!o->destroyed_ && o->name_ == name)
+            return o;
+    }
+    return nullptr;
+}
+
+std::vector<Component*> Player::Components(bool startedOnly) const {
+    std::vector<Component*> list;
+    for (auto& o : objects_) {
+        if (o->destroyed_)
+            continue;
+        for (auto& c : o->components_) {
+            if (!startedOnly || c->started_)
+                list.push_back(c.get());
+        }
+    }
+    return list;
+}
+
+void Player::Invoke(Component& c, const char* callback, const std::function<void()>& call) {
+    try {
+        call();
+    } catch (...) {
+        LogCurrentException(*log_,
+                            std::string(callback) + " failed on \"" + c.Owner().Name() + "\"");
+    }
+}
+
+void Player::ForEachComponent(const std::function<void(Component&)>& fn) {
+    for (auto* c : Components(false)) fn(*c);
+}
+
+void Player::DestroyPending() {
+    for (int round = 0; round < kMaxDestroyRounds; ++round) {
+        std::vector<std::shared_ptr<GameObject>> doomed;
+        for (auto& o : objects_) {
+            if (o->destroyPending_ && !o->destroyed_)
+                doomed.push_back(o);
+        }
+        if (doomed.empty())
+            return;
+        DestroyObjects(doomed);
+    }
+}
+
+void Player::DestroyObjects(const std::vector<std::shared_ptr<GameObject>>& doomed) {
+    for (auto& o : doomed) o->destroyed_ = true;
+    for (auto& o : doomed) {
+        try {
+            o->destroySource_.Cancel();  // waits tied to the object end here
+        } catch (...) {
+            LogCurrentException(*log_, "Destroy token callback failed on \"" + o->name_ + "\"");
+        }
+    }
+    for (auto& o : doomed) {
+        for (auto& c : o->components_) Invoke(*c, "OnDestroy", [&] { c->OnDestroy(); });
+    }
+    for (auto& o : doomed) {
+        auto components = std::move(o->components_);
+        o->components_.clear();
+        components.clear();
+    }
+    std::erase_if(objects_, [](auto& o) { return o->destroyed_; });
+}
+
+// --- Frames
+
+void Player::RunFrame(std::int64_t deltaMs) {
+    if (inFrame_)
+        throw std::logic_error("RunFrame called during a frame");
+    std::int64_t delta = 0;
+    if (manual_) {
+        delta = std::max<std::int64_t>(deltaMs, 0);
+        manual_->Advance(delta);
+        lastRealMs_ = manual_->RealtimeMs();
+    } else {
+        const auto now = clock_->RealtimeMs();
+        delta = std::max<std::int64_t>(now - lastRealMs_, 0);
+        lastRealMs_ = now;
+    }
+    DoFrame(delta);
+}
+
+void Player::DoFrame(std::int64_t realDeltaMs) {
+    inFrame_ = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{inFrame_};
+
+    // 1. time
+    ++frameCount_;
+    unscaledTimeMs_ += static_cast<double>(realDeltaMs);
+    deltaMs_ = static_cast<double>(realDeltaMs) * timeScale_;
+    gameTimeMs_ += deltaMs_;
+    fixedAccumulatorMs_ += deltaMs_;
+
+    // 2. dispatcher
+    dispatcher_->Drain();
+
+    // 3. fixed steps
+    const auto fixed = static_cast<double>(options_.fixedDeltaMs);
+    while (fixed > 0 && fixedAccumulatorMs_ >= fixed) {
+        fixedAccumulatorMs_ -= fixed;
+        for (auto* c : Components(true)) Invoke(*c, "FixedUpdate", [c] { c->FixedUpdate(); });
+    }
+
+    // 4. Start, then Update
+    const auto components = Components(false);
+    for (auto* c : components) {
+        if (c->started_)
+            continue;
+        c->started_ = true;
+        Invoke(*c, "Start", [c] { c->Start(); });
+    }
+    for (auto* c : components) Invoke(*c, "Update", [c] { c->Update(); });
+
+    // 5. coroutines and timers
+    scheduler_->RunFrame();
+
+    // 6. late updates
+    for (auto* c : Components(true)) Invoke(*c, "LateUpdate", [c] { c->LateUpdate(); });
+
+    // 7. deferred destroys
+    DestroyPending();
+}
+
+void Player::RunFrames(int count, std::int64_t deltaMs) {
+    for (int i = 0; i < count; ++i) RunFrame(deltaMs);
+}
+
+void Player::Advance(std::int64_t ms, std::int64_t deltaMs) {
+    deltaMs = std::max<std::int64_t>(deltaMs, 1);
+    const auto start = clock_->RealtimeMs();
+    for (;;) {
+        const auto remaining = ms - (clock_->RealtimeMs() - start);
+        if (remaining <= 0)
+            return;
+        if (manual_) {
+            RunFrame(std::min(deltaMs, remaining));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(deltaMs, remaining)));
+            RunFrame(deltaMs);
+        }
+    }
+}
+
+bool Player::RunUntil(const std::function<bool()>& pred, std::int64_t limitMs,
+                      std::int64_t deltaMs) {
+    deltaMs = std::max<std::int64_t>(deltaMs, 1);
+    const auto start = clock_->RealtimeMs();
+    for (;;) {
+        if (pred())
+            return true;
+        if (clock_->RealtimeMs() - start >= limitMs)
+            return false;
+        if (!manual_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(deltaMs));
+        RunFrame(deltaMs);
+    }
+}
+
+void Player::Run(int targetFps, const std::function<bool()>& keepRunning) {
+    using namespace std::chrono;
+    const auto period = targetFps > 0
+                            ? duration_cast<steady_clock::duration>(seconds(1)) / targetFps
+                            : steady_clock::duration::zero();
+    const auto frameMs = duration_cast<milliseconds>(period).count();
+    auto next = steady_clock::now();
+    while (!quitRequested_ && (!keepRunning || keepRunning())) {
+        RunFrame(frameMs);
+        if (manual_ || period == steady_clock::duration::zero())
+            continue;
+        next += period;
+        const auto now = steady_clock::now();
+        if (next < now) {
+            next = now;  // late: no catching up with a burst of frames
+        } else {
+            std::this_thread::sleep_until(next);
+        }
+    }
+}
+
+// --- Application events
+
+void Player::SendFocus(bool hasFocus) {
+    ForEachComponent([&](Component& c) {
+        Invoke(c, "OnApplicationFocus", [&] { c.OnApplicationFocus(hasFocus); });
+    });
+}
+
+void Player::SendQuit() {
+    ForEachComponent(
+        [&](Component& c) { Invoke(c, "OnApplicationQuit", [&] { c.OnApplicationQuit(); }); });
+    try {
+        prefs_->Save();
+    } catch (...) {
+        LogCurrentException(*log_, "Saving preferences failed");
+    }
+}
+
+}  // namespace platform

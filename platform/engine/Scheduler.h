@@ -1,0 +1,87 @@
+#pragma once
+// The Player's coroutine and timer scheduler: waits of the awaitables,
+// CancelAfter timers and repeating tasks. Main thread only; run once a frame
+// in the phase "coroutines and timers" (see Player.h).
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/Awaitables.h"
+#include "platform/engine/Cancellation.h"
+
+namespace platform {
+
+class Player;
+class RepeatingTask;
+
+namespace detail {
+
+// One suspended awaiter. The awaiter owns it too and marks it inactive when
+// its coroutine frame goes away, so the scheduler never resumes a dead frame.
+struct WaitEntry {
+    enum class Outcome { Pending, Completed, Canceled, ShutDown, Failed };
+
+    WaitAwaiter::Kind kind = WaitAwaiter::Kind::NextFrame;
+    double dueMs = 0;        // Delay: game time when due
+    std::int64_t frame = 0;  // frame count when suspended
+    std::function<bool()> predicate;
+    std::coroutine_handle<> handle;
+    Outcome outcome = Outcome::Pending;
+    std::exception_ptr error;      // Failed: what the predicate threw
+    CancellationToken canceledBy;  // ShutDown: the scheduler's shutdown token
+    CancellationRegistration tokenRegistration;
+
+    bool IsActive() const { return outcome == Outcome::Pending && handle; }
+    // Ends the wait with `how` and resumes the coroutine.
+    void Finish(Outcome how);
+};
+
+// A CancelAfter deadline on unscaled real time. Owned by its source; the
+// scheduler forgets it once the source drops it.
+struct CancelTimer {
+    std::int64_t dueRealMs = 0;
+    std::function<void()> fire;
+};
+
+class Scheduler {
+public:
+    explicit Scheduler(Player& player);
+    ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    void AddWait(const std::shared_ptr<WaitEntry>& entry);
+    void AddTimer(const std::shared_ptr<CancelTimer>& timer);
+    void AddRepeating(const std::shared_ptr<RepeatingTask>& task);
+
+    // The frame phase: timers due on real time, delays due on game time,
+    // next-frame and until-waits, repeating tasks due.
+    void RunFrame();
+
+    // Player shutdown: every pending wait resumes with
+    // OperationCanceledException(ShutdownToken()); later waits throw at once.
+    void Shutdown();
+    bool IsShutDown() const { return shutdown_.IsCancellationRequested(); }
+    CancellationToken ShutdownToken() const { return shutdown_.Token(); }
+
+    std::size_t PendingWaits() const;
+
+private:
+    void RunTimers();
+    void RunDelays();
+    void RunFrameWaits();
+    void RunRepeating();
+
+    Player& player_;
+    CancellationTokenSource shutdown_;
+    std::vector<std::shared_ptr<WaitEntry>> delays_;
+    std::vector<std::shared_ptr<WaitEntry>> frameWaits_;  // NextFrame and Until
+    std::vector<std::weak_ptr<CancelTimer>> timers_;
+    std::vector<std::shared_ptr<RepeatingTask>> repeating_;
+};
+
+}  // namespace detail
+}  // namespace platform

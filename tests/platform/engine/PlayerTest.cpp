@@ -1,0 +1,133 @@
+// The Player's services, clocks and time keeping; facts and the engine log.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/engine/Facts.h"
+#include "platform/engine/Log.h"
+#include "tests/support/PlayerFixture.h"
+
+namespace {
+
+using platform::Player;
+
+class PlayerTest : public testsupport::PlayerFixture {};
+
+TEST_F(PlayerTest, OneCurrentPlayerPerProcess) {
+    EXPECT_EQ(&Player::Current(), &P());
+    platform::PlayerOptions options;
+    options.dataFolder = dataDir_.Path();
+    options.manualClock = true;
+    EXPECT_THROW(Player second(options), std::logic_error);
+    DestroyPlayer();
+    EXPECT_FALSE(Player::HasCurrent());
+    EXPECT_THROW(Player::Current(), std::logic_error);
+}
+
+TEST_F(PlayerTest, OpensPreferencesInTheDataFolderAndKeepsWhatWasSaved) {
+    DestroyPlayer();
+    std::filesystem::remove_all(dataDir_.Path());
+    RestartPlayer();  // creates the missing folder
+    EXPECT_TRUE(std::filesystem::exists(dataDir_.Path() / "prefs.sqlite"));
+    P().Prefs().SetString("saved", "1");
+    P().Prefs().Save();
+    P().Prefs().SetString("unsaved", "1");
+    RestartPlayer();  // like a kill: unsaved writes are gone
+    EXPECT_EQ(P().Prefs().GetString("saved"), "1");
+    EXPECT_FALSE(P().Prefs().HasKey("unsaved"));
+    P().Prefs().SetString("at quit", "1");
+    P().SendQuit();  // a clean quit saves
+    RestartPlayer();
+    EXPECT_TRUE(P().Prefs().HasKey("at quit"));
+}
+
+TEST_F(PlayerTest, ManualFramesMoveEveryClock) {
+    const auto utc0 = Clock().UtcNowMs();
+    P().RunFrame(100);
+    P().SetTimeScale(0.5);
+    P().RunFrame(100);
+    EXPECT_EQ(P().FrameCount(), 2);
+    EXPECT_DOUBLE_EQ(P().UnscaledTimeMs(), 200);
+    EXPECT_DOUBLE_EQ(P().TimeMs(), 150);
+    EXPECT_DOUBLE_EQ(P().DeltaTimeMs(), 50);
+    EXPECT_EQ(Clock().RealtimeMs(), 200);
+    EXPECT_EQ(Clock().UtcNowMs(), utc0 + 200);
+    EXPECT_THROW(P().SetTimeScale(-1), std::invalid_argument);
+
+    P().SetTimeScale(1);
+    P().Advance(1000, 16);  // frames of 16 ms, the last one shorter
+    EXPECT_DOUBLE_EQ(P().UnscaledTimeMs(), 1200);
+    EXPECT_EQ(P().FrameCount(), 2 + 63);
+
+    int frames = 0;
+    EXPECT_TRUE(P().RunUntil([&] { return ++frames > 3; }, 1000));
+    EXPECT_FALSE(P().RunUntil([] { return false; }, 100, 30));
+    EXPECT_DOUBLE_EQ(P().UnscaledTimeMs(), 1200 + 3 * 16 + 4 * 30);
+}
+
+TEST_F(PlayerTest, RunStopsOnQuitRequest) {
+    P().Run(50, [&] { return P().FrameCount() < 5; });
+    EXPECT_EQ(P().FrameCount(), 5);
+    EXPECT_DOUBLE_EQ(P().UnscaledTimeMs(), 100);
+    P().CreateObject("quit")->Repeat([&] { P().RequestQuit(); }, 0.1, 1);
+    P().Run(50);
+    EXPECT_TRUE(P().QuitRequested());
+    EXPECT_EQ(P().FrameCount(), 10);
+}
+
+TEST(PlayerRealClockTest, MeasuresFrameDeltas) {
+    testsupport::TempDir data;
+    platform::PlayerOptions options;
+    options.dataFolder = data.Path();
+    const auto start = platform::RealClock().RealtimeMs();
+    Player player(options);
+    EXPECT_EQ(player.Manual(), nullptr);
+    // RunUntil sleeps between frames on the real clock.
+    EXPECT_TRUE(player.RunUntil([&] { return player.UnscaledTimeMs() >= 30; }, 5000, 10));
+    EXPECT_GE(player.TimeMs(), 30);
+    EXPECT_LE(player.UnscaledTimeMs(), static_cast<double>(player.Clock().RealtimeMs() - start));
+    const auto utc = platform::RealClock().UtcNowMs();
+    EXPECT_GT(utc, 1'700'000'000'000);
+}
+
+TEST(FactsTest, ReachabilityNamesAndDetectedFacts) {
+    using R = platform::InternetReachability;
+    EXPECT_STREQ(platform::ToString(R::NotReachable), "NotReachable");
+    EXPECT_STREQ(platform::ToString(R::ReachableViaCarrierDataNetwork),
+                 "ReachableViaCarrierDataNetwork");
+    EXPECT_STREQ(platform::ToString(R::ReachableViaLocalAreaNetwork),
+                 "ReachableViaLocalAreaNetwork");
+    const auto facts = platform::AppFacts::Detect();
+    EXPECT_FALSE(facts.deviceModel.empty());
+    EXPECT_EQ(facts.operatingSystem.rfind("Linux ", 0), 0u) << facts.operatingSystem;
+    EXPECT_EQ(facts.screenWidth, 1920);
+    EXPECT_EQ(facts.screenHeight, 1080);
+}
+
+TEST(EngineLogTest, DefaultSinkWritesLevelAndLineToStderr) {
+    platform::EngineLog log;
+    testing::internal::CaptureStderr();
+    log.Log("hello");
+    log.Warning("careful");
+    log.Error("broken");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[Info] hello\n[Warning] careful\n[Error] broken\n");
+}
+
+TEST(EngineLogTest, ListenersSeeEveryLineUntilRemoved) {
+    platform::EngineLog log;
+    testsupport::LogCapture capture(log);
+    std::vector<std::string> heard;
+    const auto id = log.AddListener([&](platform::LogLevel level, const std::string& text) {
+        heard.push_back(std::string(platform::ToString(level)) + ":" + text);
+        log.Log("nested");  // reaches the sink only, no deadlock
+    });
+    log.Warning("one");
+    log.RemoveListener(id);
+    log.Log("two");
+    EXPECT_EQ(heard, (std::vector<std::string>{"Warning:one"}));
+    EXPECT_EQ(capture.Texts(), (std::vector<std::string>{"one", "nested", "two"}));
+}
+
+}  // namespace
