@@ -21,7 +21,13 @@
 
 namespace platform {
 
-enum class WebRequestResult { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
+enum class WebRequestResult {
+    InProgress,
+    Success,
+    ConnectionError,
+    ProtocolError,
+    DataProcessingError
+};
 const char* ToString(WebRequestResult r);  // "InProgress", "Success", ...
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
@@ -36,14 +42,20 @@ public:
     WebRequest& operator=(const WebRequest&) = delete;
 
     static std::unique_ptr<WebRequest> Get(std::string url);
-    static std::unique_ptr<WebRequest> Post(std::string url, std::string body, std::string contentType);
+    static std::unique_ptr<WebRequest> Post(std::string url, std::string body,
+                                            std::string contentType);
 
     // Set before SendWebRequest.
-    void SetRequestHeader(const std::string& name, const std::string& value);  // replaces same name
+    // Replaces a same-named header in its place; throws std::invalid_argument
+    // for a name that is not an HTTP token or a value with CR, LF or NUL.
+    void SetRequestHeader(const std::string& name, const std::string& value);
     void SetUploadBody(std::string bytes, std::string contentType = "");
     void SetTimeoutSeconds(int seconds);  // 0 = no limit
+    // Lowers (or raises) the response cap for this request.
+    void SetMaxResponseBytes(std::size_t bytes);
 
-    // Starts the exchange on a worker thread. Call once.
+    // Starts the exchange on a worker thread. Call once: a second call, and
+    // any setter once started, throws std::logic_error.
     void SendWebRequest();
     void Abort();  // ends a running exchange as ConnectionError "Request aborted"
 
@@ -51,8 +63,8 @@ public:
     WebRequestResult Result() const;
     long ResponseCode() const;
     std::string Error() const;
-    const std::string& DownloadedBytes() const;   // valid once IsDone()
-    const HeaderList& ResponseHeaders() const;    // in received order
+    const std::string& DownloadedBytes() const;                    // valid once IsDone()
+    const HeaderList& ResponseHeaders() const;                     // in received order
     std::string GetResponseHeader(const std::string& name) const;  // case-insensitive
 
     const std::string& Url() const { return url_; }
@@ -61,7 +73,8 @@ public:
     int TimeoutSeconds() const { return timeoutSeconds_; }
 
 private:
-    void Run();
+    void Run();      // worker thread
+    void RunHttp();  // worker thread
 
     std::string url_;
     std::string method_;
@@ -69,6 +82,7 @@ private:
     std::string body_;
     bool hasBody_ = false;
     int timeoutSeconds_ = 0;
+    std::size_t maxResponseBytes_ = MaxResponseBytes;
 
     // Written by the worker before done_ is set (release), read after.
     WebRequestResult result_ = WebRequestResult::InProgress;
@@ -80,6 +94,7 @@ private:
     std::atomic<bool> done_{false};
     std::atomic<bool> abort_{false};
     bool started_ = false;
+    void* multi_ = nullptr;  // CURLM*, lives from SendWebRequest to the destructor
     std::thread worker_;
 };
 

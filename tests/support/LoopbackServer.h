@@ -16,8 +16,8 @@ namespace testsupport {
 
 struct RecordedRequest {
     std::string method;
-    std::string path;    // without the query
-    std::string query;   // raw query text after "?", or empty
+    std::string path;   // without the query
+    std::string query;  // raw query text after "?", or empty
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::string Header(const std::string& name) const;  // case-insensitive, "" when missing
@@ -29,6 +29,7 @@ struct ScriptedResponse {
     std::string contentType = "application/json";
     std::vector<std::pair<std::string, std::string>> headers;
     std::chrono::milliseconds delay{0};
+    bool chunked = false;  // body sent with chunked transfer coding (no Content-Length)
 };
 
 class LoopbackServer {
@@ -46,7 +47,8 @@ public:
     // Or with what `handler` returns.
     void Route(const std::string& method, const std::string& path, Handler handler);
     // Responses given in turn; the last repeats.
-    void RouteSequence(const std::string& method, const std::string& path, std::vector<ScriptedResponse> responses);
+    void RouteSequence(const std::string& method, const std::string& path,
+                       std::vector<ScriptedResponse> responses);
 
     std::vector<RecordedRequest> Requests() const;
     std::vector<RecordedRequest> RequestsTo(const std::string& path) const;
