@@ -3,7 +3,10 @@
 // resume in the frame phase "coroutines" (see Player.h). Each takes an
 // optional token: when it fires, the coroutine resumes at once with
 // OperationCanceledException and the wait is removed. A token already
-// cancelled throws without suspending.
+// cancelled throws without suspending. Waits still pending when the Player
+// shuts down end with OperationCanceledException (its scheduler's shutdown
+// token); the awaiter unregisters itself if its coroutine frame is destroyed
+// while suspended.
 #include <coroutine>
 #include <cstdint>
 #include <functional>
@@ -37,12 +40,13 @@ private:
     std::shared_ptr<detail::WaitEntry> entry_;
 };
 
-// Waits `ms` of scaled game time (time scale 0 pauses it).
+// Waits `ms` of scaled game time (time scale 0 pauses it): due once
+// TimeMs() >= start + ms. Does not suspend for ms <= 0.
 WaitAwaiter Delay(std::int64_t ms, CancellationToken token = {});
-// Waits for the next frame.
+// Waits for the next frame (resumes in a later frame than the one it began in).
 WaitAwaiter NextFrame(CancellationToken token = {});
 // Waits until `done()` is true, checked once per frame (not suspended when
-// already true).
+// already true). An exception from `done()` ends the wait with it.
 WaitAwaiter WaitUntil(std::function<bool()> done, CancellationToken token = {});
 
 }  // namespace platform

@@ -1,8 +1,10 @@
 #pragma once
 // Cancellation tokens for async flows. Main thread only (post from other
 // threads through the Dispatcher). Cancel() runs the registered callbacks
-// synchronously, in registration order; awaiters use this to resume their
-// coroutine at once with OperationCanceledException.
+// synchronously, in registration order (an exception from one is rethrown
+// after all have run); awaiters use this to resume their coroutine at once
+// with OperationCanceledException. Callbacks may unregister others or free
+// the source.
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -73,8 +75,9 @@ public:
     CancellationToken Token() const;
     bool IsCancellationRequested() const;
     void Cancel();
-    // Cancels after `ms` of unscaled real time, checked once per frame by the
-    // current Player. A later call replaces the earlier one.
+    // Cancels after `ms` of unscaled real time (the Player's IClock::RealtimeMs),
+    // checked once per frame by the current Player. A later call replaces the
+    // earlier one; the timer goes with the source.
     void CancelAfter(std::int64_t ms);
 
     // A source that is cancelled when it is, or when any of the tokens is.

@@ -155,6 +155,28 @@ TEST_F(CoroutineTest, NextFrameAndWaitUntilResumeInALaterFrame) {
     EXPECT_TRUE(done);
 }
 
+TEST_F(CoroutineTest, ThrowingPredicateEndsTheWaitWithItsError) {
+    std::string error;
+    auto wait = [](std::string* error) -> Task<> {
+        try {
+            int checks = 0;
+            co_await platform::WaitUntil([&checks]() -> bool {
+                if (++checks == 3)
+                    throw std::runtime_error("check broke");
+                return false;
+            });
+        } catch (const std::runtime_error& e) {
+            *error = e.what();
+        }
+    };
+    platform::Spawn(wait(&error));
+    P().RunFrame(16);
+    EXPECT_EQ(error, "");
+    P().RunFrame(16);
+    EXPECT_EQ(error, "check broke");
+    EXPECT_EQ(P().Scheduler().PendingWaits(), 0u);
+}
+
 TEST_F(CoroutineTest, DestroyingASuspendedTaskUnregistersItsWait) {
     CancellationTokenSource cts;
     int steps = 0;
