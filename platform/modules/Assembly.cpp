@@ -1,0 +1,240 @@
+#include "platform/modules/Assembly.h"
+
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+namespace platform::modules {
+
+namespace {
+
+// Modules stay loaded for the process: their code may be referenced by
+// callbacks they registered. Guarded by its mutex (Load may run anywhere).
+struct LoadedModules {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<Assembly>> all;
+};
+
+LoadedModules& Loaded() {
+    static LoadedModules loaded;
+    return loaded;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return fd_; }
+    void Release() { fd_ = -1; }
+
+private:
+    int fd_;
+};
+
+void WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileLoadException(std::string("Could not write the module image: ") +
+                                    std::strerror(errno));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+std::string DlError() {
+    const char* e = ::dlerror();
+    return e ? e : "unknown loader error";
+}
+
+void ValidatePropertyDescriptor(const QuorvelPropertyDescriptor& p, const std::string& typeName) {
+    if (!p.name || !*p.name)
+        throw BadImageFormatException("A property of type " + typeName + " has no name");
+    bool ok =
+        (p.kind == QUORVEL_VALUE_TEXT && p.setText) || (p.kind == QUORVEL_VALUE_INT && p.setInt);
+    if (!ok) {
+        throw BadImageFormatException("Property " + typeName + "." + p.name +
+                                      " has no setter of its kind");
+    }
+}
+
+void ValidateDescriptor(const QuorvelModuleDescriptor* d) {
+    if (!d)
+        throw BadImageFormatException("The module descriptor is null");
+    if (d->magic != QUORVEL_MODULE_MAGIC)
+        throw BadImageFormatException("The module descriptor has a bad magic");
+    if (d->abiVersion != QUORVEL_MODULE_ABI_VERSION) {
+        throw BadImageFormatException("Unsupported module descriptor version " +
+                                      std::to_string(d->abiVersion));
+    }
+    if (!d->fullName || !*d->fullName)
+        throw BadImageFormatException("The module has no full name");
+    if (d->typeCount > 0 && !d->types)
+        throw BadImageFormatException("The module's type table is missing");
+    for (std::size_t i = 0; i < d->typeCount; ++i) {
+        const QuorvelTypeDescriptor& t = d->types[i];
+        if (!t.name || !*t.name)
+            throw BadImageFormatException("A type of the module has no name");
+        if ((t.propertyCount > 0 && !t.properties) || (t.methodCount > 0 && !t.methods)) {
+            throw BadImageFormatException(std::string("The member table of type ") + t.name +
+                                          " is missing");
+        }
+        for (std::size_t k = 0; k < t.propertyCount; ++k)
+            ValidatePropertyDescriptor(t.properties[k], t.name);
+        for (std::size_t k = 0; k < t.methodCount; ++k) {
+            const QuorvelMethodDescriptor& m = t.methods[k];
+            if (!m.name || !*m.name || !m.invoke) {
+                throw BadImageFormatException(std::string("A method of type ") + t.name +
+                                              " is incomplete");
+            }
+        }
+    }
+}
+
+// Runs a call into the module; anything it throws becomes
+// TargetInvocationException.
+template <class F>
+auto CallIntoModule(F&& call) {
+    try {
+        return call();
+    } catch (const std::exception& e) {
+        throw TargetInvocationException(ErrorTypeName(e) + ": " + e.what());
+    } catch (...) {
+        throw TargetInvocationException("Unknown error");
+    }
+}
+
+}  // namespace
+
+void PropertyInfo::SetValue(std::string_view text) const {
+    if (!IsText()) {
+        throw ArgumentException("Property " + Name() +
+                                " is not a text property; cannot set a text value");
+    }
+    CallIntoModule([&] { d_->setText(text.data(), text.size()); });
+}
+
+void PropertyInfo::SetValue(int value) const {
+    if (!IsInt()) {
+        throw ArgumentException("Property " + Name() +
+                                " is not an int property; cannot set an int value");
+    }
+    CallIntoModule([&] { d_->setInt(value); });
+}
+
+std::string PropertyInfo::GetText() const {
+    if (!IsText() || !d_->getText)
+        throw ArgumentException("Property " + Name() + " has no text getter");
+    return CallIntoModule([&] {
+        const char* v = d_->getText();
+        return std::string(v ? v : "");
+    });
+}
+
+int PropertyInfo::GetInt() const {
+    if (!IsInt() || !d_->getInt)
+        throw ArgumentException("Property " + Name() + " has no int getter");
+    return CallIntoModule([&] { return static_cast<int>(d_->getInt()); });
+}
+
+void MethodInfo::Invoke() const {
+    CallIntoModule([&] { d_->invoke(); });
+}
+
+Type::Type(const QuorvelTypeDescriptor& d) : name_(d.name) {
+    for (std::size_t i = 0; i < d.propertyCount; ++i) {
+        properties_.try_emplace(d.properties[i].name, d.properties[i]);
+    }
+    for (std::size_t i = 0; i < d.methodCount; ++i)
+        methods_.try_emplace(d.methods[i].name, d.methods[i]);
+}
+
+const PropertyInfo* Type::GetProperty(std::string_view name) const {
+    auto it = properties_.find(name);
+    return it == properties_.end() ? nullptr : &it->second;
+}
+
+const MethodInfo* Type::GetMethod(std::string_view name) const {
+    auto it = methods_.find(name);
+    return it == methods_.end() ? nullptr : &it->second;
+}
+
+std::shared_ptr<Assembly> Assembly::Load(std::string_view bytes) {
+    static constexpr std::string_view kElfMagic =
+        "\x7f"
+        "ELF";
+    if (bytes.empty())
+        throw BadImageFormatException("The module image is empty");
+    if (bytes.substr(0, kElfMagic.size()) != kElfMagic) {
+        throw BadImageFormatException("The bytes are not a module image");
+    }
+
+    FileDescriptor fd(::memfd_create("quorvel-module", MFD_CLOEXEC));
+    if (fd.Get() < 0) {
+        throw FileLoadException(std::string("Could not create the module's memory file: ") +
+                                std::strerror(errno));
+    }
+    WriteAll(fd.Get(), bytes);
+
+    std::lock_guard lock(Loaded().mutex);  // dlerror is per thread, but keep loads in order
+    const std::string path = "/proc/self/fd/" + std::to_string(fd.Get());
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        throw BadImageFormatException("Could not load the module: " + DlError());
+    // The loader knows the module by this path and answers a later dlopen of
+    // the same path with it, even after dlclose when the module cannot be
+    // unloaded. So the descriptor stays open: its number is never reused.
+    fd.Release();
+
+    auto fn = reinterpret_cast<QuorvelModuleDescriptorFn>(
+        ::dlsym(handle, QUORVEL_MODULE_DESCRIPTOR_SYMBOL));
+    try {
+        if (!fn) {
+            throw BadImageFormatException(std::string("The module exports no ") +
+                                          QUORVEL_MODULE_DESCRIPTOR_SYMBOL);
+        }
+        const QuorvelModuleDescriptor* d = CallIntoModule([&] { return fn(); });
+        ValidateDescriptor(d);
+        std::shared_ptr<Assembly> assembly(new Assembly(handle, *d));
+        Loaded().all.push_back(assembly);
+        return assembly;
+    } catch (const BadImageFormatException&) {
+        ::dlclose(handle);
+        throw;
+    } catch (const TargetInvocationException& e) {
+        ::dlclose(handle);
+        throw BadImageFormatException("The module descriptor could not be read: " +
+                                      e.InnerMessage());
+    }
+}
+
+Assembly::Assembly(void* handle, const QuorvelModuleDescriptor& d)
+    : handle_(handle), fullName_(d.fullName) {
+    for (std::size_t i = 0; i < d.typeCount; ++i) types_.try_emplace(d.types[i].name, d.types[i]);
+}
+
+Assembly::~Assembly() = default;
+
+const Type* Assembly::GetType(std::string_view name) const {
+    auto it = types_.find(name);
+    return it == types_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> Assembly::TypeNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, type] : types_) names.push_back(name);
+    return names;
+}
+
+}  // namespace platform::modules
