@@ -222,25 +222,15 @@ struct AndroidConvert<std::vector<std::int32_t>> {
     }
 };
 
-template <>
-struct AndroidConvert<std::shared_ptr<AndroidProxy>> {
-    static std::shared_ptr<AndroidProxy> From(const AndroidValue& v) {
+template <class P>
+requires(std::is_same_v<P, AndroidProxy> ||
+         std::is_same_v<P, AndroidInstance>) struct AndroidConvert<std::shared_ptr<P>> {
+    static std::shared_ptr<P> From(const AndroidValue& v) {
         if (v.IsNull())
             return nullptr;
-        if (auto* p = std::get_if<std::shared_ptr<AndroidProxy>>(&v.Raw()))
+        if (auto* p = std::get_if<std::shared_ptr<P>>(&v.Raw()))
             return *p;
-        detail::ThrowCast(v, "proxy");
-    }
-};
-
-template <>
-struct AndroidConvert<std::shared_ptr<AndroidInstance>> {
-    static std::shared_ptr<AndroidInstance> From(const AndroidValue& v) {
-        if (v.IsNull())
-            return nullptr;
-        if (auto* p = std::get_if<std::shared_ptr<AndroidInstance>>(&v.Raw()))
-            return *p;
-        detail::ThrowCast(v, "object");
+        detail::ThrowCast(v, std::is_same_v<P, AndroidProxy> ? "proxy" : "object");
     }
 };
 
