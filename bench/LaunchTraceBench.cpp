@@ -1,0 +1,68 @@
+// The launch-trace hot path a game hits on every stage: StageStart + StageOk,
+// each saving the trace durably to the SQLite preference store.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "launcher/AppConfig.h"
+#include "launcher/LaunchTraceRecorder.h"
+#include "platform/engine/Player.h"
+
+namespace {
+
+using Quorvel::Launcher::AppConfig;
+using Quorvel::Launcher::LaunchTraceRecorder;
+
+class BenchFolder {
+public:
+    BenchFolder() {
+        std::random_device random;
+        path_ = std::filesystem::temp_directory_path() /
+                ("quorvel-bench-" + std::to_string(random()) + std::to_string(random()));
+        std::filesystem::create_directories(path_ / "data");
+        std::filesystem::create_directories(path_ / "assets");
+    }
+    ~BenchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A launch has a few dozen stages; start a new trace every so many pairs so
+// the stored trace keeps a realistic size.
+constexpr int kPairsPerLaunch = 32;
+
+void BM_LaunchTraceStagePair(benchmark::State& state) {
+    BenchFolder folder;
+    platform::PlayerOptions options;
+    options.dataFolder = folder.Path() / "data";
+    options.assetsFolder = folder.Path() / "assets";
+    options.manualClock = true;
+    platform::Player player(std::move(options));
+    AppConfig::SetLaunchTraceReportBaseUrl("");  // nothing leaves the machine
+
+    LaunchTraceRecorder recorder;
+    recorder.Begin();
+    int pairs = 0;
+    for (auto _ : state) {
+        recorder.StageStart("load_config_files");
+        recorder.StageOk("load_config_files");
+        if (++pairs % kPairsPerLaunch == 0) {
+            state.PauseTiming();
+            recorder.Complete();
+            recorder = LaunchTraceRecorder();
+            recorder.Begin();
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LaunchTraceStagePair)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,330 @@
+#include "launcher/LaunchTraceRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "launcher/LaunchTraceId.h"
+#include "launcher/LaunchTraceReporter.h"
+#include "tests/launcher/LaunchTraceTestFixture.h"
+
+namespace {
+
+using namespace Quorvel::Launcher;
+
+class LaunchTraceRecorderTest : public launchtest::LaunchTraceFixture {
+protected:
+    void SetUp() override {
+        LaunchTraceFixture::SetUp();
+        for (const char* env : {"dev", "review", "prod"}) {
+            server_.Route("POST", std::string("/") + env + "/v1/report", launchtest::Answer(200));
+            server_.Route("POST", std::string("/") + env + "/v1/report/batch",
+                          launchtest::Answer(200));
+        }
+    }
+
+    static LaunchTraceEvent EventOf(const testsupport::RecordedRequest& r) {
+        return ParseJsonText<LaunchTraceEvent>(r.body);
+    }
+
+    // Items of the batch requests, in the order sent.
+    std::vector<LaunchTraceEvent> BatchItems() {
+        std::vector<LaunchTraceEvent> items;
+        for (const auto& r : server_.Requests()) {
+            if (r.path.ends_with("/batch")) {
+                for (auto& e : ParseJsonText<LaunchTraceBatchRequest>(r.body).items) {
+                    items.push_back(std::move(e));
+                }
+            }
+        }
+        return items;
+    }
+
+    // An unfinished trace as a crashed launch left it.
+    static LaunchTraceState Unfinished(std::string env = "prod") {
+        LaunchTraceState s;
+        s.trace_id = "1767225000000_aaaaaaaaaaaa";
+        s.install_id = "anon_old";
+        s.uid = "u7";
+        s.platform = "android";
+        s.channel = "velmarsk";
+        s.app_version = 9;
+        s.game_version = "0.9.0";
+        s.env = std::move(env);
+        s.started_at = 1767225000000;
+        s.last_stage = "update_manifest";
+        for (int i = 0; i < 35; ++i) {
+            s.stages.push_back({"s" + std::to_string(i), i, true, ""});
+        }
+        return s;
+    }
+
+    std::int64_t Now() { return Clock().UtcNowMs(); }
+};
+
+TEST_F(LaunchTraceRecorderTest, BeginStartsANewPersistedTrace) {
+    const std::int64_t start = Now();
+    LaunchTraceRecorder recorder;
+    recorder.Begin();
+
+    const LaunchTraceState& s = recorder.State();
+    EXPECT_TRUE(recorder.IsActive());
+    EXPECT_TRUE(std::regex_match(s.trace_id, std::regex(std::to_string(start) + "_[0-9a-f]{12}")));
+    EXPECT_EQ(s.install_id, LaunchTraceId::GetInstallId());
+    EXPECT_EQ(s.uid, "");
+    EXPECT_EQ(s.platform, "android");
+    EXPECT_EQ(s.channel, "velmarsk");
+    EXPECT_EQ(s.app_version, 9);
+    EXPECT_EQ(s.game_version, "1.2.3");
+    EXPECT_EQ(s.env, "prod");
+    EXPECT_EQ(s.started_at, start);
+    EXPECT_EQ(s.last_stage, "launcher_start");
+    EXPECT_FALSE(s.completed);
+    EXPECT_TRUE(s.stages.empty());
+    RestartPlayer();
+    EXPECT_EQ(LaunchTraceStorage::ReadTrace(), s);
+}
+
+TEST_F(LaunchTraceRecorderTest, StageRecordsCarryTheTimeSinceTheStageStarted) {
+    LaunchTraceRecorder recorder;
+    recorder.Begin();
+    P().RunFrame(40);
+    recorder.StageOk("launcher_start");
+    recorder.StageStart("asset_initialize");
+    P().RunFrame(250);
+    recorder.StageOk("asset_initialize");
+    recorder.StageOk("never_started");
+    const std::int64_t t = Now();
+    recorder.StageStart("clock_back");
+    Clock().SetUtcMs(t - 5000);
+    recorder.StageOk("clock_back");
+    recorder.StageStart("long");
+    Clock().SetUtcMs(t + 3000000000LL);
+    recorder.StageOk("long");
+
+    const std::vector<LaunchTraceStageData> expected = {
+        {"launcher_start", 40, true, ""}, {"asset_initialize", 250, true, ""},
+        {"never_started", 0, true, ""},   {"clock_back", 0, true, ""},
+        {"long", 2147483647, true, ""},
+    };
+    EXPECT_EQ(recorder.State().stages, expected);
+    EXPECT_EQ(recorder.State().last_stage, "long");
+    EXPECT_EQ(LaunchTraceStorage::ReadTrace(), recorder.State());
+}
+
+TEST_F(LaunchTraceRecorderTest, StageFailurePostsOneFilledEvent) {
+    LaunchTraceRecorder recorder;
+    recorder.Begin();
+    for (int i = 0; i < 40; ++i) {
+        recorder.StageStart("s" + std::to_string(i));
+        P().RunFrame(10);
+        recorder.StageOk("s" + std::to_string(i));
+    }
+    recorder.SetUid("player-1");
+    recorder.StageStart("update_manifest");
+    P().RunFrame(600);
+    // 255 units, then a pair that does not fit into 256, then more.
+    const std::string message = std::string(255, 'm') + "\xf0\x9f\x98\x80" + std::string(50, 'z');
+    recorder.StageFail("update_manifest", "manifest_update_failed", message);
+    WaitForReport(1, "[LaunchTrace] Report success: stage_failed/update_manifest");
+
+    const auto requests = server_.RequestsTo("/prod/v1/report");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Header("Content-Type"), "application/json");
+    const LaunchTraceEvent e = EventOf(requests[0]);
+    const LaunchTraceState& s = recorder.State();
+    EXPECT_EQ(e.ver, 1);
+    EXPECT_TRUE(
+        std::regex_match(e.event_id, std::regex("evt_" + std::to_string(Now()) + "_[0-9a-f]{12}")));
+    EXPECT_EQ(e.trace_id, s.trace_id);
+    EXPECT_EQ(e.install_id, s.install_id);
+    EXPECT_EQ(e.uid, "player-1");
+    EXPECT_EQ(e.platform, "android");
+    EXPECT_EQ(e.env, "prod");
+    EXPECT_EQ(e.channel, "velmarsk");
+    EXPECT_EQ(e.app_ver, "9");
+    EXPECT_EQ(e.game_ver, "1.2.3");
+    EXPECT_EQ(e.type, "stage_failed");
+    EXPECT_EQ(e.stage, "update_manifest");
+    EXPECT_EQ(e.time, Now());
+    EXPECT_EQ(e.cost_ms, 40 * 10 + 600);  // since the launch began, not the stage
+    EXPECT_EQ(e.code, "manifest_update_failed");
+    EXPECT_EQ(e.message, std::string(255, 'm'));
+    EXPECT_EQ(e.host, "cdn.quorvel.example");
+    EXPECT_EQ(e.path_hash, LaunchTraceId::HashPath(launchtest::kContentPath));
+    EXPECT_EQ(e.network, "ReachableViaLocalAreaNetwork");
+    EXPECT_EQ(e.device, "Quorvel Test Phone");
+    EXPECT_EQ(e.os, "Android OS 14 / API-34");
+    EXPECT_EQ(e.sdk_ver, "2022.3.9-host");
+    ASSERT_EQ(e.steps.size(), 32u);
+    EXPECT_EQ(e.steps, std::vector<LaunchTraceStageData>(s.stages.begin(), s.stages.begin() + 32));
+    // The stored trace keeps every record, the failure without its message.
+    ASSERT_EQ(s.stages.size(), 41u);
+    EXPECT_EQ(s.stages.back(),
+              (LaunchTraceStageData{"update_manifest", 600, false, "manifest_update_failed"}));
+    EXPECT_EQ(LaunchTraceStorage::ReadTrace(), s);
+}
+
+TEST_F(LaunchTraceRecorderTest, LongMessagesKeepTheirFirst256Units) {
+    LaunchTraceRecorder recorder;
+    recorder.Begin();
+    recorder.StageFail("a", "c", std::string(300, 'x'));
+    recorder.StageFail("a", "c", "");
+    WaitForReport(2, "[LaunchTrace] Report success: stage_failed/a");
+    const auto requests = server_.RequestsTo("/prod/v1/report");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(EventOf(requests[0]).message, std::string(256, 'x'));
+    EXPECT_EQ(EventOf(requests[1]).message, "");
+    EXPECT_EQ(recorder.State().stages.size(), 2u);  // a stage that fails twice: two records
+}
+
+TEST_F(LaunchTraceRecorderTest, UnfinishedLaunchIsQueuedAndFlushedOnceUnlimited) {
+    LaunchTraceStorage::WriteTrace(Unfinished());
+    // A full daily counter of that kind does not hold it back.
+    P().Prefs().SetString("launch_trace_limit_anon_old_9_update_manifest_previous_unfinished",
+                          "20260101|3");
+    const std::int64_t now = Now();
+    LaunchTraceRecorder recorder;
+    recorder.Begin();
+
+    ASSERT_TRUE(PumpUntil([&] {
+        return LaunchTraceStorage::ReadQueue().events.empty() &&
+               Logs().Contains("[LaunchTrace] Report batch success: 1");
+    }));
+    const auto requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/prod/v1/report/batch");
+    const auto items = BatchItems();
+    ASSERT_EQ(items.size(), 1u);
+    const LaunchTraceEvent& e = items[0];
+    const LaunchTraceState old = Unfinished();
+    EXPECT_EQ(e.type, "previous_unfinished");
+    EXPECT_EQ(e.stage, "update_manifest");
+    EXPECT_EQ(e.code, "unfinished");
+    EXPECT_EQ(e.message, "Previous launch unfinished");
+    EXPECT_EQ(e.trace_id, old.trace_id);
+    EXPECT_EQ(e.install_id, "anon_old");
+    EXPECT_EQ(e.uid, "u7");
+    EXPECT_EQ(e.game_ver, "0.9.0");
+    EXPECT_EQ(e.app_ver, "9");
+    EXPECT_EQ(e.env, "prod");
+    EXPECT_EQ(e.time, now);
+    EXPECT_EQ(e.cost_ms, now - old.started_at);
+    EXPECT_EQ(e.host, "cdn.quorvel.example");
+    EXPECT_EQ(e.path_hash, LaunchTraceId::HashPath(launchtest::kContentPath));
+    EXPECT_EQ(e.device, "Quorvel Test Phone");
+    EXPECT_EQ(e.steps,
+              std::vector<LaunchTraceStageData>(old.stages.begin(), old.stages.begin() + 32));
+    EXPECT_NE(recorder.State().trace_id, old.trace_id);
+    EXPECT_EQ(LaunchTraceStorage::ReadTrace().trace_id, recorder.State().trace_id);
+}
+
+TEST_F(LaunchTraceRecorderTest, UnfinishedEnvIsMappedToAReportEnv) {
+    const std::pair<const char*, const char*> cases[] = {{"trial", "review"},
+                                                         {"release", "prod"},
+                                                         {"develop", "dev"},
+                                                         {"staging", "dev"},
+                                                         {"", "dev"}};
+    for (const auto& [stored, sent] : cases) {
+        LaunchTraceStorage::WriteTrace(Unfinished(stored));
+        LaunchTraceRecorder recorder;
+        recorder.Begin();
+        const auto queue = LaunchTraceStorage::ReadQueue();
+        ASSERT_EQ(queue.events.size(), 1u);
+        EXPECT_EQ(queue.events[0].env, sent) << stored;
+        LaunchTraceStorage::WriteQueue({});
+    }
+}
+
+TEST_F(LaunchTraceRecorderTest, CompletedOrIdlessTraceGivesNoUnfinishedEvent) {
+    LaunchTraceState completed = Unfinished();
+    completed.completed = true;
+    LaunchTraceState idless = Unfinished();
+    idless.trace_id = "";
+    for (const LaunchTraceState& stored : {completed, idless}) {
+        LaunchTraceStorage::WriteTrace(stored);
+        LaunchTraceRecorder recorder;
+        recorder.Begin();
+        EXPECT_TRUE(LaunchTraceStorage::ReadQueue().events.empty());
+
+        LaunchTraceStorage::WriteTrace(stored);
+        LaunchTraceRecorder resumed;
+        resumed.Resume();
+        EXPECT_FALSE(resumed.IsActive());
+    }
+}
+
+TEST_F(LaunchTraceRecorderTest, CompleteDeletesTheTraceAndReportsNothing) {
+    LaunchTraceRecorder recorder;
+    recorder.Begin();
+    recorder.StageOk("launcher_start");
+    recorder.Complete();
+    EXPECT_FALSE(recorder.IsActive());
+    EXPECT_TRUE(recorder.State().completed);
+    EXPECT_FALSE(P().Prefs().HasKey(LaunchTraceStorage::TraceKey));
+    recorder.StageFail("x", "c", "m");
+    EXPECT_FALSE(P().Prefs().HasKey(LaunchTraceStorage::TraceKey));
+
+    ExpectNextStartReportsNothing();
+}
+
+TEST_F(LaunchTraceRecorderTest, InactiveRecorderDoesNothingButUsesUpItsTimeout) {
+    LaunchTraceRecorder recorder;
+    recorder.StageStart("a");
+    recorder.StageOk("a");
+    recorder.StageFail("a", "c", "m");
+    recorder.SetUid("u");
+    recorder.SetGameVersion("g");
+    recorder.HandoffOk("a");
+    recorder.Complete();
+    recorder.TickTimeout();
+    EXPECT_FALSE(recorder.TimeoutReported());
+    recorder.StageTimeout("a", "timeout", "Stage timeout");
+    EXPECT_TRUE(recorder.TimeoutReported());
+    EXPECT_EQ(recorder.State(), LaunchTraceState{});
+    EXPECT_FALSE(P().Prefs().HasKey(LaunchTraceStorage::TraceKey));
+    P().RunFrames(3, 0);
+    EXPECT_TRUE(server_.Requests().empty());
+}
+
+TEST_F(LaunchTraceRecorderTest, ResumeTakesOverAnUnfinishedTrace) {
+    LaunchTraceStorage::WriteTrace(Unfinished());
+    LaunchTraceRecorder recorder;
+    recorder.Resume();
+    ASSERT_TRUE(recorder.IsActive());
+    P().RunFrame(120);
+    recorder.StageOk("update_manifest");  // its start time is the moment of the take-over
+    recorder.SetGameVersion(std::string(300, 'v'));
+    recorder.SetUid("u\xf0\x9f\x98\x80");
+    const LaunchTraceState stored = LaunchTraceStorage::ReadTrace();
+    EXPECT_EQ(stored.trace_id, Unfinished().trace_id);
+    EXPECT_EQ(stored.stages.size(), 36u);
+    EXPECT_EQ(stored.stages.back(), (LaunchTraceStageData{"update_manifest", 120, true, ""}));
+    EXPECT_EQ(stored.game_version, std::string(256, 'v'));
+    EXPECT_EQ(stored.uid, "u\xf0\x9f\x98\x80");
+}
+
+TEST_F(LaunchTraceRecorderTest, HandoffSavesOnlyWhenTheStoredTraceHasNotMovedOn) {
+    LaunchTraceRecorder boot;
+    boot.Begin();
+    boot.StageStart("invoke_game_entry");
+    boot.HandoffOk("invoke_game_entry");
+    EXPECT_FALSE(boot.IsActive());
+    EXPECT_EQ(LaunchTraceStorage::ReadTrace().stages.back(),
+              (LaunchTraceStageData{"invoke_game_entry", 0, true, ""}));
+
+    // The game's client resumes during the entry call and records a stage.
+    LaunchTraceRecorder boot2;
+    boot2.Begin();
+    boot2.StageStart("invoke_game_entry");
+    LaunchTraceRecorder client;
+    client.Resume();
+    client.StageStart("load_loading_scene");
+    boot2.HandoffOk("invoke_game_entry");
+    EXPECT_FALSE(boot2.IsActive());
+    const LaunchTraceState stored = LaunchTraceStorage::ReadTrace();
+    EXPECT_EQ(stored.last_stage, "load_loading_scene");
+    EXPECT_TRUE(stored.stages.empty());
+}
+
+}  // namespace
