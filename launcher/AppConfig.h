@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "launcher/AOTAssemblyList.h"
+
 namespace Quorvel::Launcher {
 
 class AppConfig {
@@ -24,6 +26,8 @@ public:
     static constexpr int LaunchTraceStageTimeoutMs = 30000;
     static constexpr const char* PackageName = "DefaultPackage";
     static constexpr const char* GameEntryTypeName = "GameEntry";
+    // Modules whose supplementary metadata the boot registers.
+    static constexpr const auto& AOTMetaAssemblies = AOTAssemblyList::All;
 
     // Package path on the content server, up to the platform folder.
     static constexpr const char* ContentPackagePath = "/Thornlark_App/CHANNEL_OFFICIAL/9/Android/";

@@ -3,14 +3,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/assets/RemoteServices.h"
+
 namespace Quorvel::Launcher {
 
-class AppRemoteServices {
+class AppRemoteServices final : public platform::assets::IRemoteServices {
 public:
     // The content-server URL followed by `fileName`.
-    std::string GetRemoteMainURL(std::string_view fileName) const;
+    std::string GetRemoteMainURL(std::string_view fileName) const override;
     // Same as the main URL: there is no second server.
-    std::string GetRemoteFallbackURL(std::string_view fileName) const;
+    std::string GetRemoteFallbackURL(std::string_view fileName) const override;
 };
 
 }  // namespace Quorvel::Launcher
