@@ -1,8 +1,13 @@
 #include "launcher/LaunchTraceRecords.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
+
+#include "platform/base/Json.h"
+#include "platform/base/Text.h"
 
 namespace Quorvel::Launcher {
 
@@ -76,26 +81,102 @@ void VisitFields(R& r,
     v("items", r.items);
 }
 
-OrderedJson ToValue(const std::string& v) {
-    return v;
+// Escapes as JSON text: quote, backslash and control characters; other
+// bytes stay (invalid UTF-8 is replaced first).
+void AppendText(std::string& out, std::string_view text) {
+    std::string sanitized;
+    if (std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; })) {
+        sanitized = platform::SanitizeUtf8(text);
+        text = sanitized;
+    }
+    out += '"';
+    std::size_t plain = 0;  // start of the run that needs no escape
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) {
+            continue;
+        }
+        out.append(text, plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default: {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                out += escaped;
+            }
+        }
+    }
+    out.append(text, plain, text.size() - plain);
+    out += '"';
 }
-OrderedJson ToValue(std::int32_t v) {
-    return v;
+
+template <class R>
+void AppendRecord(std::string& out, const R& record);
+
+void AppendValue(std::string& out, const std::string& v) {
+    AppendText(out, v);
 }
-OrderedJson ToValue(std::int64_t v) {
-    return v;
+void AppendValue(std::string& out, std::int32_t v) {
+    out += std::to_string(v);
 }
-OrderedJson ToValue(bool v) {
-    return v;
+void AppendValue(std::string& out, std::int64_t v) {
+    out += std::to_string(v);
+}
+void AppendValue(std::string& out, bool v) {
+    out += v ? "true" : "false";
 }
 template <class T>
-OrderedJson ToValue(const std::vector<T>& list) {
-    OrderedJson array = OrderedJson::array();
-    for (const T& item : list) {
-        array.push_back(item.ToJson());
+void AppendValue(std::string& out, const std::vector<T>& list) {
+    out += '[';
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        AppendRecord(out, list[i]);
     }
-    return array;
+    out += ']';
 }
+
+template <class R>
+void AppendRecord(std::string& out, const R& record) {
+    out += '{';
+    bool first = true;
+    VisitFields(record, [&out, &first](const char* name, const auto& value) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        out += '"';
+        out += name;
+        out += "\":";
+        AppendValue(out, value);
+    });
+    out += '}';
+}
+
+template <class R>
+R Read(const OrderedJson& json);
 
 [[noreturn]] void WrongType(const char* name) {
     throw std::invalid_argument(std::string("member \"") + name + "\" has the wrong type");
@@ -150,16 +231,8 @@ void FromValue(const OrderedJson& j, const char* name, std::vector<T>& out) {
         WrongType(name);
     }
     for (const OrderedJson& item : j) {
-        out.push_back(T::FromJson(item));
+        out.push_back(Read<T>(item));
     }
-}
-
-template <class R>
-OrderedJson Write(const R& record) {
-    OrderedJson json = OrderedJson::object();
-    VisitFields(record,
-                [&json](const char* name, const auto& value) { json[name] = ToValue(value); });
-    return json;
 }
 
 template <class R>
@@ -179,43 +252,28 @@ R Read(const OrderedJson& json) {
 
 }  // namespace
 
-OrderedJson LaunchTraceStageData::ToJson() const {
-    return Write(*this);
-}
-LaunchTraceStageData LaunchTraceStageData::FromJson(const OrderedJson& json) {
-    return Read<LaunchTraceStageData>(json);
-}
-
-OrderedJson LaunchTraceState::ToJson() const {
-    return Write(*this);
-}
-LaunchTraceState LaunchTraceState::FromJson(const OrderedJson& json) {
-    return Read<LaunchTraceState>(json);
+template <class Record>
+std::string ToJsonText(const Record& record) {
+    std::string out;
+    out.reserve(1024);
+    AppendRecord(out, record);
+    return out;
 }
 
-OrderedJson LaunchTraceEvent::ToJson() const {
-    return Write(*this);
-}
-LaunchTraceEvent LaunchTraceEvent::FromJson(const OrderedJson& json) {
-    return Read<LaunchTraceEvent>(json);
+template <class Record>
+Record ParseJsonText(std::string_view text) {
+    return Read<Record>(OrderedJson::parse(text));
 }
 
-OrderedJson LaunchTraceQueue::ToJson() const {
-    return Write(*this);
-}
-LaunchTraceQueue LaunchTraceQueue::FromJson(const OrderedJson& json) {
-    return Read<LaunchTraceQueue>(json);
-}
-
-OrderedJson LaunchTraceBatchRequest::ToJson() const {
-    return Write(*this);
-}
-LaunchTraceBatchRequest LaunchTraceBatchRequest::FromJson(const OrderedJson& json) {
-    return Read<LaunchTraceBatchRequest>(json);
-}
-
-std::string DumpJson(const OrderedJson& json) {
-    return json.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
-}
+template std::string ToJsonText(const LaunchTraceStageData&);
+template std::string ToJsonText(const LaunchTraceState&);
+template std::string ToJsonText(const LaunchTraceEvent&);
+template std::string ToJsonText(const LaunchTraceQueue&);
+template std::string ToJsonText(const LaunchTraceBatchRequest&);
+template LaunchTraceStageData ParseJsonText(std::string_view);
+template LaunchTraceState ParseJsonText(std::string_view);
+template LaunchTraceEvent ParseJsonText(std::string_view);
+template LaunchTraceQueue ParseJsonText(std::string_view);
+template LaunchTraceBatchRequest ParseJsonText(std::string_view);
 
 }  // namespace Quorvel::Launcher

@@ -1,13 +1,12 @@
 #pragma once
 // Records of the launch trace and their JSON form (storage and wire): one
 // object per record, members in field order. Reading keeps the default of a
-// missing member and rejects a member of the wrong type.
+// missing member, reads a null text or list as empty, and rejects a member of
+// the wrong type.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/base/Json.h"
 
 namespace Quorvel::Launcher {
 
@@ -18,8 +17,6 @@ struct LaunchTraceStageData {
     bool ok = false;
     std::string code;
 
-    platform::OrderedJson ToJson() const;
-    static LaunchTraceStageData FromJson(const platform::OrderedJson& json);
     bool operator==(const LaunchTraceStageData&) const = default;
 };
 
@@ -38,8 +35,6 @@ struct LaunchTraceState {
     bool completed = false;
     std::vector<LaunchTraceStageData> stages;
 
-    platform::OrderedJson ToJson() const;
-    static LaunchTraceState FromJson(const platform::OrderedJson& json);
     bool operator==(const LaunchTraceState&) const = default;
 };
 
@@ -69,8 +64,6 @@ struct LaunchTraceEvent {
     std::string sdk_ver;
     std::vector<LaunchTraceStageData> steps;
 
-    platform::OrderedJson ToJson() const;
-    static LaunchTraceEvent FromJson(const platform::OrderedJson& json);
     bool operator==(const LaunchTraceEvent&) const = default;
 };
 
@@ -78,8 +71,6 @@ struct LaunchTraceEvent {
 struct LaunchTraceQueue {
     std::vector<LaunchTraceEvent> events;
 
-    platform::OrderedJson ToJson() const;
-    static LaunchTraceQueue FromJson(const platform::OrderedJson& json);
     bool operator==(const LaunchTraceQueue&) const = default;
 };
 
@@ -88,25 +79,17 @@ struct LaunchTraceBatchRequest {
     std::int32_t ver = 1;
     std::vector<LaunchTraceEvent> items;
 
-    platform::OrderedJson ToJson() const;
-    static LaunchTraceBatchRequest FromJson(const platform::OrderedJson& json);
     bool operator==(const LaunchTraceBatchRequest&) const = default;
 };
 
-// Compact JSON text; invalid UTF-8 inside texts is written as U+FFFD, so the
-// result is always valid UTF-8.
-std::string DumpJson(const platform::OrderedJson& json);
-
+// Compact JSON text of a record (any of the five above). Invalid UTF-8
+// inside texts is written as U+FFFD, so the result is always valid UTF-8.
 template <class Record>
-std::string ToJsonText(const Record& record) {
-    return DumpJson(record.ToJson());
-}
+std::string ToJsonText(const Record& record);
 
 // Parses a record; throws std::exception (nlohmann::json::exception or
 // std::invalid_argument) when the text is not JSON of that record.
 template <class Record>
-Record ParseJsonText(std::string_view text) {
-    return Record::FromJson(platform::OrderedJson::parse(text));
-}
+Record ParseJsonText(std::string_view text);
 
 }  // namespace Quorvel::Launcher

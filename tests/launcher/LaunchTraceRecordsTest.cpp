@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/base/Json.h"
+
 namespace {
 
 using namespace Quorvel::Launcher;
@@ -145,6 +147,20 @@ TEST(LaunchTraceRecordsTest, InvalidUtf8InTextsIsWrittenAsReplacementCharacter) 
     EXPECT_EQ(
         ToJsonText(step),
         "{\"stage\":\"\",\"cost_ms\":0,\"ok\":false,\"code\":\"bad\xef\xbf\xbd\xef\xbf\xbd\"}");
+}
+
+TEST(LaunchTraceRecordsTest, TextsAreEscapedAsJsonAndReadBackUnchanged) {
+    std::string text;
+    for (int c = 1; c < 0x80; ++c) {
+        text.push_back(static_cast<char>(c));
+    }
+    text += "\xc3\xa9\xf0\x9f\x98\x80";  // "é😀" stay as UTF-8
+    LaunchTraceStageData step;
+    step.stage = text;
+    const std::string json = ToJsonText(step);
+    EXPECT_EQ(json, "{\"stage\":" + platform::OrderedJson(text).dump() +
+                        R"(,"cost_ms":0,"ok":false,"code":""})");
+    EXPECT_EQ(ParseJsonText<LaunchTraceStageData>(json).stage, text);
 }
 
 }  // namespace
