@@ -40,7 +40,9 @@ platform::Task<std::optional<std::string>> AwaitOperation(
     std::shared_ptr<assets::AsyncOperation> op, CancellationToken token) {
     std::optional<std::string> error;
     try {
-        co_await platform::WaitUntil([op] { return op->IsDone(); }, token);
+        // GCC 12 destroys a closure temporary of a co_await expression twice:
+        // capture nothing that has a destructor.
+        co_await platform::WaitUntil([raw = op.get()] { return raw->IsDone(); }, token);
     } catch (const OperationCanceledException&) {
         throw;
     } catch (const std::exception& e) {

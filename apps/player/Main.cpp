@@ -1,0 +1,151 @@
+// quorvel_player: the runnable player. Creates the engine player, shows the
+// splash scene whose AppEntry boots the game against the content server,
+// prints the boot's log lines and stage records, and ends after the
+// hand-over plus some frames, on a quit requested by the game, after a
+// give-up (once its report had time to go out) or after the longest run.
+//
+// Exit code: 0 handed over, 1 the boot gave up or failed, 2 bad flags,
+// 3 the longest run passed first.
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <mutex>
+
+#include "apps/player/PlayerFlags.h"
+#include "apps/player/SplashScene.h"
+#include "apps/player/StageProgress.h"
+#include "host/android/CoreClasses.h"
+#include "launcher/AppConfig.h"
+#include "launcher/LaunchTraceClient.h"
+#include "platform/engine/Player.h"
+#include "sdk/core/ZeltoInitializer.h"
+
+#ifndef QUORVEL_SAMPLE_DLL_NAME
+#define QUORVEL_SAMPLE_DLL_NAME "GameLogic.dll"
+#endif
+#ifndef QUORVEL_SAMPLE_ASSETS_DIR
+#define QUORVEL_SAMPLE_ASSETS_DIR "assets"
+#endif
+
+namespace {
+
+using Quorvel::Launcher::AppConfig;
+using Quorvel::Launcher::AppEntry;
+
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Engine log lines to stdout, warnings and errors marked. Any thread.
+void PrintLogLine(platform::LogLevel level, const std::string& line) {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    if (level == platform::LogLevel::Info) {
+        std::cout << line << std::endl;
+    } else {
+        std::cout << platform::ToString(level) << ": " << line << std::endl;
+    }
+}
+
+// Decides, once per frame, whether the run goes on.
+class RunEnd {
+public:
+    RunEnd(const player::PlayerFlags& flags, const AppEntry& entry, platform::Player& p)
+        : flags_(flags), entry_(entry), player_(p), startMs_(SteadyMs()) {}
+
+    bool KeepRunning() {
+        const std::int64_t now = SteadyMs();
+        if (now - startMs_ >= flags_.maxRunMs) {
+            std::cout << "[player] longest run time passed, stopping" << std::endl;
+            timedOut_ = true;
+            return false;
+        }
+        switch (entry_.State()) {
+            case AppEntry::BootState::HandedOver:
+                if (handoffFrame_ < 0) {
+                    handoffFrame_ = player_.FrameCount();
+                    std::cout << "[player] handed over to the game" << std::endl;
+                }
+                return player_.FrameCount() - handoffFrame_ < flags_.framesAfterHandoff;
+            case AppEntry::BootState::GaveUp:
+            case AppEntry::BootState::Failed:
+            case AppEntry::BootState::Canceled:
+                if (endMs_ < 0) {
+                    endMs_ = now;
+                    std::cout << "[player] the boot stopped on the splash screen" << std::endl;
+                }
+                return now - endMs_ < flags_.lingerAfterGiveUpMs;
+            default:
+                return true;
+        }
+    }
+
+    int ExitCode() const {
+        if (entry_.State() == AppEntry::BootState::HandedOver)
+            return 0;
+        return timedOut_ ? 3 : 1;
+    }
+
+private:
+    const player::PlayerFlags& flags_;
+    const AppEntry& entry_;
+    platform::Player& player_;
+    std::int64_t startMs_;
+    std::int64_t handoffFrame_ = -1;
+    std::int64_t endMs_ = -1;
+    bool timedOut_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto parsed = player::ParsePlayerFlags(argc, argv, error);
+    if (!parsed) {
+        std::cerr << "quorvel_player: " << error << "\n" << player::PlayerUsage();
+        return 2;
+    }
+    player::PlayerFlags flags = *parsed;
+    if (flags.assetsFolder.empty())
+        flags.assetsFolder = QUORVEL_SAMPLE_ASSETS_DIR;
+    if (flags.dllName.empty())
+        flags.dllName = QUORVEL_SAMPLE_DLL_NAME;
+
+    if (!flags.contentBaseUrl.empty())
+        AppConfig::SetContentServerBaseUrl(flags.contentBaseUrl);
+    if (!flags.reportBaseUrl.empty())
+        AppConfig::SetLaunchTraceReportBaseUrl(flags.reportBaseUrl);
+    AppConfig::SetHotUpdateDllName(flags.dllName);
+
+    platform::PlayerOptions options;
+    options.dataFolder = flags.dataFolder;
+    options.assetsFolder = flags.assetsFolder;
+    platform::Player player(options);
+    player.Log().SetSink(PrintLogLine);
+    player.SetTimeScale(flags.timeScale);
+    std::cout << "[player] content " << AppConfig::GetContentServerUrl() << "\n"
+              << "[player] reports " << AppConfig::LaunchTraceReportBaseUrl() << "\n"
+              << "[player] data " << flags.dataFolder.string() << ", assets "
+              << flags.assetsFolder.string() << std::endl;
+
+    // Start-up registration of the Android side and the SDK core.
+    host::android::RegisterCoreClasses();
+    Quorvel::Sdk::Core::RegisterCoreModules();
+
+    AppEntry& entry = player::BuildSplashScene(player);
+    player::StageProgress progress(std::cout);
+    RunEnd end(flags, entry, player);
+    player.Run(flags.fps, [&] {
+        progress.Poll(entry.LaunchTrace(), Quorvel::Launcher::LaunchTraceClient::Recorder());
+        return end.KeepRunning();
+    });
+    progress.Poll(entry.LaunchTrace(), Quorvel::Launcher::LaunchTraceClient::Recorder());
+    if (player.QuitRequested())
+        std::cout << "[player] the game asked to quit" << std::endl;
+    player.SendQuit();
+    const int code = end.ExitCode();
+    player.Log().SetSink({});
+    return code;
+}

@@ -1,0 +1,29 @@
+#include "apps/player/SplashScene.h"
+
+#include <memory>
+
+#include "launcher/AppCanvasScaler.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasScaler.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+
+namespace player {
+
+Quorvel::Launcher::AppEntry& BuildSplashScene(platform::Player& player) {
+    auto background = player.CreateObject("SplashBackground");
+    auto& bg = background->AddComponent<platform::ui::RectTransform>();
+    background->AddComponent<platform::ui::Image>().sprite = std::make_shared<platform::ui::Sprite>(
+        platform::ui::Sprite{kSplashPictureWidth, kSplashPictureHeight});
+
+    auto canvas = player.CreateObject("SplashCanvas");
+    canvas->AddComponent<platform::ui::CanvasScaler>().referenceResolution = {
+        kSplashReferenceWidth, kSplashReferenceHeight};
+    canvas->AddComponent<Quorvel::Launcher::AppCanvasScaler>().bg = &bg;
+    canvas->AddComponent<platform::ui::Canvas>();
+
+    auto entry = player.CreateObject("AppEntry");
+    return entry->AddComponent<Quorvel::Launcher::AppEntry>();
+}
+
+}  // namespace player
