@@ -115,7 +115,10 @@ SqliteKeyValueStore::SqliteKeyValueStore(const std::filesystem::path& file, std:
                 throw std::runtime_error("Cannot switch " + file.string() + " to WAL");
             }
         }
-        Exec(db_, "PRAGMA synchronous=FULL");
+        // In WAL mode NORMAL writes every commit to the WAL before it returns, so
+        // a committed change survives the process being killed; only a power
+        // loss can roll back the last commits (never a torn file).
+        Exec(db_, "PRAGMA synchronous=NORMAL");
         Exec(db_, ("CREATE TABLE IF NOT EXISTS \"" + table_ +
                    "\" (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)")
                       .c_str());

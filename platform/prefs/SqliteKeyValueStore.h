@@ -1,5 +1,6 @@
 #pragma once
-// A durable text key-value table in one SQLite file (WAL, synchronous=FULL).
+// A durable text key-value table in one SQLite file (WAL, synchronous=NORMAL:
+// a committed change survives a kill of the process).
 // The file is created with mode 0600. Thread-safe: every call takes the lock.
 #include <filesystem>
 #include <map>
