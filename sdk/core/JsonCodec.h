@@ -12,6 +12,7 @@
 // (platform::OrderedJson) when the record writes for it.
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -101,11 +102,14 @@ T DecodeJson(std::string_view text) {
 }
 
 // Reads member `name` of object `j` into `out` when it is present and not
-// null; otherwise `out` keeps its value (records with opt-in members).
+// null; otherwise `out` keeps its value (records with opt-in members). A
+// record is read from a JSON object only: other JSON throws.
 template <class J, class T>
 void ReadMember(const J& j, const char* name, T& out) {
-    if (!j.is_object())
-        return;
+    if (!j.is_object()) {
+        throw std::invalid_argument(std::string("a JSON object was expected, not ") +
+                                    j.type_name());
+    }
     auto it = j.find(name);
     if (it != j.end() && !it->is_null())
         it->get_to(out);

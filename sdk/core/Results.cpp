@@ -35,6 +35,18 @@ std::string Demangle(const char* name) {
     return status == 0 && text ? std::string(text.get()) : std::string(name);
 }
 
+std::string Describe(const std::exception_ptr& error, bool withType) {
+    if (!error)
+        return "";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return withType ? Demangle(typeid(e).name()) + ": " + e.what() : std::string(e.what());
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 }  // namespace
 
 void to_json(platform::Json& j, const ServiceError& e) {
@@ -72,27 +84,11 @@ void from_json(const platform::Json& j, AndroidVoid&) {
 }
 
 std::string ExceptionText(const std::exception_ptr& error) {
-    if (!error)
-        return "";
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return Demangle(typeid(e).name()) + ": " + e.what();
-    } catch (...) {
-        return "unknown error";
-    }
+    return Describe(error, true);
 }
 
 std::string ExceptionMessage(const std::exception_ptr& error) {
-    if (!error)
-        return "";
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
+    return Describe(error, false);
 }
 
 namespace detail {

@@ -69,81 +69,68 @@ void RunThenFinally(const std::function<void()>& action, const std::function<voi
 void LogActionError(std::string_view prefix, const std::exception_ptr& error);
 }  // namespace detail
 
+namespace detail {
+// The three actions of a callable with the given success action type.
+template <class Success>
+class CallableActions {
+public:
+    using SuccessAction = Success;
+    using FailureAction = std::function<void(const ServiceError&)>;
+    using FinallyAction = std::function<void()>;
+
+    CallableActions() = default;
+    CallableActions(SuccessAction onSuccess, FailureAction onFailure = {},
+                    FinallyAction onFinally = {})
+        : OnSuccessCallable(std::move(onSuccess)),
+          OnFailureCallable(std::move(onFailure)),
+          OnFinallyCallable(std::move(onFinally)) {}
+
+    // Failure action, then always finally; see RunThenFinally.
+    void InvokeFailure(const ServiceError& error) const {
+        RunThenFinally(
+            [&] {
+                if (OnFailureCallable)
+                    OnFailureCallable(error);
+            },
+            OnFinallyCallable);
+    }
+
+    SuccessAction OnSuccessCallable;
+    FailureAction OnFailureCallable;
+    FinallyAction OnFinallyCallable;
+
+protected:
+    template <class... Result>
+    void RunSuccess(const Result&... result) const {
+        RunThenFinally(
+            [&] {
+                if (OnSuccessCallable)
+                    OnSuccessCallable(result...);
+            },
+            OnFinallyCallable);
+    }
+};
+}  // namespace detail
+
 // Holds the success, failure and finally actions of one operation; each may
 // be empty (skipped). Copies share nothing: a copy keeps the actions as they
 // were when it was made.
 template <class T = void>
-class ResultCallable {
+class ResultCallable : public detail::CallableActions<std::function<void(const T&)>> {
 public:
-    using SuccessAction = std::function<void(const T&)>;
-    using FailureAction = std::function<void(const ServiceError&)>;
-    using FinallyAction = std::function<void()>;
-
-    ResultCallable() = default;
-    ResultCallable(SuccessAction onSuccess, FailureAction onFailure = {},
-                   FinallyAction onFinally = {})
-        : OnSuccessCallable(std::move(onSuccess)),
-          OnFailureCallable(std::move(onFailure)),
-          OnFinallyCallable(std::move(onFinally)) {}
+    using detail::CallableActions<std::function<void(const T&)>>::CallableActions;
 
     // Success action, then always finally; see detail::RunThenFinally.
-    void InvokeSuccess(const T& result) const {
-        detail::RunThenFinally(
-            [&] {
-                if (OnSuccessCallable)
-                    OnSuccessCallable(result);
-            },
-            OnFinallyCallable);
-    }
-    void InvokeFailure(const ServiceError& error) const {
-        detail::RunThenFinally(
-            [&] {
-                if (OnFailureCallable)
-                    OnFailureCallable(error);
-            },
-            OnFinallyCallable);
-    }
-
-    SuccessAction OnSuccessCallable;
-    FailureAction OnFailureCallable;
-    FinallyAction OnFinallyCallable;
+    void InvokeSuccess(const T& result) const { this->RunSuccess(result); }
 };
 
 // The form for operations without a result value.
 template <>
-class ResultCallable<void> {
+class ResultCallable<void> : public detail::CallableActions<std::function<void()>> {
 public:
-    using SuccessAction = std::function<void()>;
-    using FailureAction = std::function<void(const ServiceError&)>;
-    using FinallyAction = std::function<void()>;
+    using CallableActions::CallableActions;
 
-    ResultCallable() = default;
-    ResultCallable(SuccessAction onSuccess, FailureAction onFailure = {},
-                   FinallyAction onFinally = {})
-        : OnSuccessCallable(std::move(onSuccess)),
-          OnFailureCallable(std::move(onFailure)),
-          OnFinallyCallable(std::move(onFinally)) {}
-
-    void InvokeSuccess() const {
-        detail::RunThenFinally(
-            [&] {
-                if (OnSuccessCallable)
-                    OnSuccessCallable();
-            },
-            OnFinallyCallable);
-    }
-    void InvokeFailure(const ServiceError& error) const {
-        detail::RunThenFinally(
-            [&] {
-                if (OnFailureCallable)
-                    OnFailureCallable(error);
-            },
-            OnFinallyCallable);
-    }
-
-    SuccessAction OnSuccessCallable;
-    FailureAction OnFailureCallable;
-    FinallyAction OnFinallyCallable;
+    void InvokeSuccess() const { RunSuccess(); }
 };
 
 // Error line prefix of an error raised by a caller's own action.

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# ThreadSanitizer run of the threaded tests: configures build/tsan with
+# -DQUORVEL_SANITIZE=tsan, builds, and runs the CTest cases whose suite name
+# ends in "Threads" (e.g. NotificationCenterThreads.*, EventThreads.*).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+BUILD_DIR=${BUILD_DIR:-build/tsan}
+JOBS=${JOBS:-$(nproc)}
+TESTS_REGEX=${TESTS_REGEX:-'Threads\.'}
+
+cmake -S . -B "$BUILD_DIR" -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUORVEL_WERROR=ON \
+  -DQUORVEL_SANITIZE=tsan \
+  -DQUORVEL_BUILD_BENCH=OFF
+cmake --build "$BUILD_DIR" -j "$JOBS"
+
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 300 -R "$TESTS_REGEX" \
+  --no-tests=error
