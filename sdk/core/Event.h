@@ -35,7 +35,7 @@ public:
     bool IsClosed() const;
 
 private:
-    mutable std::mutex mutex_;
+    mutable std::mutex mutex_;  // guards the fields below; any thread
     std::condition_variable done_;
     std::vector<std::thread::id> inside_;  // one entry per call in progress
     bool closed_ = false;
@@ -159,9 +159,8 @@ private:
         }
 
     private:
-        mutable std::mutex mutex_;
-        std::shared_ptr<const Slots> slots_ =
-            std::make_shared<Slots>();  // replaced whole under mutex_
+        mutable std::mutex mutex_;  // guards slots_; any thread adds, removes and raises
+        std::shared_ptr<const Slots> slots_ = std::make_shared<Slots>();  // replaced whole
     };
 
     std::shared_ptr<List> list_;
