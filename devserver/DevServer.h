@@ -3,6 +3,7 @@
 // path and takes launch reports. Bound to 127.0.0.1 only; runs on its own
 // thread. Used by the quorvel_devserver executable and by tests as a fake
 // server.
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -27,7 +28,7 @@ struct DevServerOptions {
     std::string packagePath = "/Thornlark_App/CHANNEL_OFFICIAL/9/Android/";
     std::string assetsFolderName = "StreamingAssets";
     std::string assetSystemFolderName = "yoo";
-    // The first N requests of a kind answer 500.
+    // The first N requests of a kind answer 500 (see SetFailFirst).
     std::map<RequestKind, int> failFirst;
     // Receives one line per event (served file, report); stdout when empty.
     std::function<void(const std::string&)> out;
@@ -71,6 +72,8 @@ public:
     // Any thread.
     std::vector<ReceivedReport> Reports() const;
     int RequestCount(RequestKind kind) const;
+    // From now on the next `count` requests of the kind answer 500; the
+    // kind's request count starts again from 0.
     void SetFailFirst(RequestKind kind, int count);
 
 private:
@@ -86,8 +89,10 @@ private:
     DevServerOptions options_;
     httplib::Server server_;
     std::thread thread_;
+    std::atomic<bool> listenEnded_{false};  // set by the server thread
     int port_ = 0;
 
+    std::mutex printMutex_;     // one printed line at a time (server threads)
     mutable std::mutex mutex_;  // guards the fields below (server threads, caller)
     std::vector<ReceivedReport> reports_;
     std::map<RequestKind, int> counts_;

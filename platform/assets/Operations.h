@@ -6,24 +6,35 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <optional>
+
 #include "platform/assets/AsyncOperation.h"
+#include "platform/assets/InitializeParameters.h"
+#include "platform/assets/PackageManifest.h"
 
 namespace platform::assets {
 
 class AssetPackage;
 namespace detail {
 struct PackageState;
+class CacheFileSystem;
 class RemoteFileFetch;
 }  // namespace detail
 
-// Creates the cache root; ends in the frame after it starts.
+// Creates the cache folders and sets the package's file system; ends in the
+// frame after it starts.
 class InitializationOperation final : public AsyncOperation {
 public:
-    explicit InitializationOperation(std::shared_ptr<detail::PackageState> state);
+    InitializationOperation(std::shared_ptr<detail::PackageState> state,
+                            HostPlayModeParameters parameters);
 
 private:
+    void OnStart() override;
     void OnUpdate() override;
     std::shared_ptr<detail::PackageState> state_;
+    HostPlayModeParameters parameters_;
+    std::filesystem::path root_;
 };
 
 // Fetches "<package>.version"; PackageVersion() is the trimmed text.
@@ -40,6 +51,7 @@ private:
     std::shared_ptr<detail::PackageState> state_;
     bool appendTimeTicks_;
     int timeoutSeconds_;
+    std::shared_ptr<const detail::CacheFileSystem> fs_;
     std::unique_ptr<detail::RemoteFileFetch> fetch_;
     std::string version_;
 };
@@ -58,7 +70,9 @@ private:
     std::shared_ptr<detail::PackageState> state_;
     std::string version_;
     int timeoutSeconds_;
+    std::shared_ptr<const detail::CacheFileSystem> fs_;
     std::unique_ptr<detail::RemoteFileFetch> fetch_;
+    std::optional<PackageManifest> manifest_;
 };
 
 // Downloads the bundles of some assets that are not in the cache (checked at
@@ -91,6 +105,8 @@ private:
     void OnStart() override;
     void OnUpdate() override;
     std::shared_ptr<detail::PackageState> state_;
+    std::shared_ptr<const detail::CacheFileSystem> fs_;
+    std::shared_ptr<const PackageManifest> manifest_;
     std::vector<std::unique_ptr<File>> files_;
     int maxNumber_;
     int tries_;
@@ -103,9 +119,13 @@ private:
 };
 
 // Loads the bytes of a raw-file asset: downloads its bundle first when the
-// cache does not hold it (checked at the package's verify level).
+// cache does not hold it (checked at the package's verify level), then
+// reads the cached file (its size must match the manifest).
 class RawFileHandle final : public AsyncOperation {
 public:
+    static constexpr int kOnDemandTryAgain = 1;
+    static constexpr int kOnDemandTimeoutSeconds = 60;
+
     RawFileHandle(std::shared_ptr<detail::PackageState> state, std::string location, int priority);
     ~RawFileHandle() override;
 
@@ -127,6 +147,9 @@ private:
     std::shared_ptr<detail::PackageState> state_;
     std::string location_;
     int priority_;
+    std::shared_ptr<const detail::CacheFileSystem> fs_;
+    std::shared_ptr<const PackageManifest> manifest_;
+    const BundleInfo* bundle_ = nullptr;  // in manifest_
     std::shared_ptr<ResourceDownloaderOperation> download_;
     std::shared_ptr<const std::string> data_;
     bool released_ = false;

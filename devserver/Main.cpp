@@ -1,0 +1,111 @@
+// quorvel_devserver: the local development backend.
+//
+//   quorvel_devserver --content <folder> [--port N] [--port-file <file>]
+//       [--package-path /Thornlark_App/CHANNEL_OFFICIAL/9/Android/]
+//       [--assets-folder StreamingAssets] [--asset-system-folder yoo]
+//       [--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N]
+//
+// Binds 127.0.0.1 only (port 0 = any free port), prints the port, serves
+// until SIGINT or SIGTERM.
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "devserver/DevServer.h"
+
+namespace {
+
+int Usage(const std::string& error) {
+    std::cerr << "quorvel_devserver: " << error << "\n"
+              << "usage: quorvel_devserver --content <folder> [--port N] [--port-file <file>] "
+                 "[--package-path P] [--assets-folder NAME] [--asset-system-folder NAME] "
+                 "[--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N]\n";
+    return 2;
+}
+
+bool ParseCount(const std::string& text, int& out) {
+    try {
+        std::size_t used = 0;
+        int v = std::stoi(text, &used);
+        if (used != text.size() || v < 0)
+            return false;
+        out = v;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    devserver::DevServerOptions options;
+    std::string portFile;
+    const std::map<std::string, devserver::RequestKind> failFlags = {
+        {"--fail-version", devserver::RequestKind::Version},
+        {"--fail-manifest", devserver::RequestKind::Manifest},
+        {"--fail-bundle", devserver::RequestKind::Bundle},
+        {"--fail-report", devserver::RequestKind::Report},
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (i + 1 >= argc)
+            return Usage("missing value for " + flag);
+        const std::string value = argv[++i];
+        int count = 0;
+        if (flag == "--content") {
+            options.contentFolder = value;
+        } else if (flag == "--port") {
+            if (!ParseCount(value, count) || count > 65535)
+                return Usage("bad port " + value);
+            options.port = count;
+        } else if (flag == "--port-file") {
+            portFile = value;
+        } else if (flag == "--package-path") {
+            options.packagePath = value;
+        } else if (flag == "--assets-folder") {
+            options.assetsFolderName = value;
+        } else if (flag == "--asset-system-folder") {
+            options.assetSystemFolderName = value;
+        } else if (auto it = failFlags.find(flag); it != failFlags.end()) {
+            if (!ParseCount(value, count))
+                return Usage("bad count " + value);
+            options.failFirst[it->second] = count;
+        } else {
+            return Usage("unknown flag " + flag);
+        }
+    }
+    if (options.contentFolder.empty())
+        return Usage("--content is required");
+
+    // Signals are taken by sigwait below; block them before threads start.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    devserver::DevServer server(options);
+    try {
+        server.Start();
+    } catch (const std::exception& e) {
+        std::cerr << "quorvel_devserver: " << e.what() << "\n";
+        return 1;
+    }
+    std::cout << "[devserver] listening on " << server.BaseUrl() << "\n"
+              << "[devserver] content at " << server.ContentUrl() << "\n"
+              << "[devserver] port " << server.Port() << std::endl;
+    if (!portFile.empty()) {
+        std::ofstream(portFile) << server.Port() << "\n";
+    }
+
+    int received = 0;
+    sigwait(&signals, &received);
+    server.Stop();
+    std::cout << "[devserver] stopped; " << server.Reports().size() << " report(s) received"
+              << std::endl;
+    return 0;
+}

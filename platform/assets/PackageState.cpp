@@ -1,0 +1,103 @@
+#include "platform/assets/PackageState.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/Crypto.h"
+
+namespace platform::assets::detail {
+
+namespace fs = std::filesystem;
+
+CacheFileSystem::CacheFileSystem(fs::path root, FileVerifyLevel level,
+                                 std::shared_ptr<const IRemoteServices> remote)
+    : root_(fs::absolute(std::move(root)).lexically_normal()),
+      level_(level),
+      remote_(std::move(remote)) {}
+
+std::optional<fs::path> CacheFileSystem::PathUnder(const std::string& folder,
+                                                   const std::string& name) const {
+    if (!IsSafeFileName(name))
+        return std::nullopt;
+    const fs::path base = root_ / folder;
+    const fs::path p = (base / name).lexically_normal();
+    if (p.parent_path() != base.lexically_normal())
+        return std::nullopt;
+    return p;
+}
+
+std::optional<fs::path> CacheFileSystem::BundlePath(const std::string& name) const {
+    return PathUnder("bundles", name);
+}
+
+namespace {
+
+std::optional<std::string> ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
+    return bytes.str();
+}
+
+}  // namespace
+
+bool CacheFileSystem::IsCached(const BundleInfo& bundle) const {
+    auto p = BundlePath(bundle.name);
+    std::error_code ec;
+    if (!p || !fs::is_regular_file(*p, ec))
+        return false;
+    if (level_ == FileVerifyLevel::Low)
+        return true;
+    const auto size = fs::file_size(*p, ec);
+    if (ec || static_cast<std::int64_t>(size) != bundle.size)
+        return false;
+    if (level_ == FileVerifyLevel::Middle)
+        return true;
+    auto bytes = ReadFile(*p);
+    return bytes && ToHex(Sha256(*bytes)) == bundle.sha256;
+}
+
+std::string CacheFileSystem::Store(const BundleInfo& bundle, const std::string& bytes) const {
+    auto target = BundlePath(bundle.name);
+    auto temp = PathUnder("temp", bundle.name);
+    if (!target || !temp)
+        return "Refused bundle file name: " + bundle.name;
+    std::error_code ec;
+    fs::create_directories(target->parent_path(), ec);
+    fs::create_directories(temp->parent_path(), ec);
+    {
+        std::ofstream out(*temp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out)
+            return "Cannot write cache file " + temp->string();
+    }
+    fs::rename(*temp, *target, ec);
+    if (ec) {
+        fs::remove(*temp, ec);
+        return "Cannot move cache file into place: " + target->string();
+    }
+    return {};
+}
+
+bool CacheFileSystem::Remove(const BundleInfo& bundle) const {
+    auto p = BundlePath(bundle.name);
+    std::error_code ec;
+    return p && fs::remove(*p, ec);
+}
+
+std::string VerifyBundleBytes(const BundleInfo& bundle, const std::string& bytes) {
+    if (static_cast<std::int64_t>(bytes.size()) != bundle.size) {
+        return "Size mismatch for " + bundle.name + ": expected " + std::to_string(bundle.size) +
+               " bytes, got " + std::to_string(bytes.size());
+    }
+    if (ToHex(Sha256(bytes)) != bundle.sha256)
+        return "SHA-256 mismatch for " + bundle.name;
+    return {};
+}
+
+}  // namespace platform::assets::detail

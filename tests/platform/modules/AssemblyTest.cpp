@@ -1,0 +1,134 @@
+#include "platform/modules/Assembly.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace platform::modules {
+namespace {
+
+std::string ReadModule(const std::string& file) {
+    std::ifstream in(std::string(QUORVEL_TEST_MODULE_DIR) + "/" + file, std::ios::binary);
+    EXPECT_TRUE(in) << file;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string TypeNameOfLoadError(std::string_view bytes) {
+    try {
+        Assembly::Load(bytes);
+    } catch (const ReflectionError& e) {
+        return e.TypeName();
+    }
+    return "no error";
+}
+
+class AssemblyTest : public ::testing::Test {
+protected:
+    void SetUp() override { assembly_ = Assembly::Load(ReadModule("libquorvel_FixtureModule.so")); }
+    const Type& T(const char* name) {
+        const Type* t = assembly_->GetType(name);
+        EXPECT_NE(t, nullptr) << name;
+        return *t;
+    }
+    std::shared_ptr<Assembly> assembly_;
+};
+
+TEST_F(AssemblyTest, ReadsTheDescriptorAndFindsMembers) {
+    EXPECT_EQ(assembly_->FullName(), "FixtureModule, Version=1.0.0");
+    EXPECT_EQ(assembly_->TypeNames(), (std::vector<std::string>{"GameEntry", "GameEntryState"}));
+    EXPECT_NE(T("GameEntryState").GetProperty("Channel"), nullptr);
+    EXPECT_NE(T("GameEntry").GetMethod("Start"), nullptr);
+}
+
+TEST_F(AssemblyTest, MissingTypePropertyOrMethodIsNull) {
+    EXPECT_EQ(assembly_->GetType("Missing"), nullptr);
+    EXPECT_EQ(assembly_->GetType("gameentry"), nullptr);  // exact names
+    EXPECT_EQ(T("GameEntryState").GetProperty("RemoteMainURL"), nullptr);
+    EXPECT_EQ(T("GameEntryState").GetMethod("Channel"), nullptr);
+    EXPECT_EQ(T("GameEntry").GetMethod("Stop"), nullptr);
+    EXPECT_EQ(T("GameEntry").GetProperty("Start"), nullptr);
+}
+
+TEST_F(AssemblyTest, SetsStaticPropertiesAndInvokesStaticMethod) {
+    const Type& state = T("GameEntryState");
+    state.GetProperty("Channel")->SetValue("velmarsk");
+    state.GetProperty("AppVersion")->SetValue(9);
+    EXPECT_EQ(state.GetProperty("AppVersion")->GetInt(), 9);
+
+    T("GameEntry").GetMethod("Start")->Invoke();
+    EXPECT_EQ(state.GetProperty("Calls")->GetText(), "Start(velmarsk,9);");
+}
+
+TEST_F(AssemblyTest, WrongValueTypeThrowsArgumentException) {
+    const Type& state = T("GameEntryState");
+    try {
+        state.GetProperty("AppVersion")->SetValue("nine");
+        FAIL() << "no error";
+    } catch (const ReflectionError& e) {
+        EXPECT_EQ(e.TypeName(), "ArgumentException");
+    }
+    EXPECT_THROW(state.GetProperty("Channel")->SetValue(9), ArgumentException);
+    EXPECT_THROW(state.GetProperty("Rejected")->GetInt(), ArgumentException);  // no getter
+}
+
+TEST_F(AssemblyTest, ErrorsThrownInsideTheModuleBecomeTargetInvocationException) {
+    try {
+        T("GameEntry").GetMethod("Fail")->Invoke();
+        FAIL() << "no error";
+    } catch (const TargetInvocationException& e) {
+        EXPECT_EQ(e.TypeName(), "TargetInvocationException");
+        EXPECT_EQ(e.InnerMessage(), "Exception: entry failed");
+        EXPECT_NE(std::string(e.what()).find("entry failed"), std::string::npos);
+    }
+    try {
+        T("GameEntryState").GetProperty("Rejected")->SetValue(1);
+        FAIL() << "no error";
+    } catch (const TargetInvocationException& e) {
+        EXPECT_EQ(e.InnerMessage(), "ArgumentException: rejected value");
+    }
+}
+
+TEST_F(AssemblyTest, LoadingTheSameBytesAgainGivesAnIndependentCopy) {
+    auto second = Assembly::Load(ReadModule("libquorvel_FixtureModule.so"));
+    second->GetType("GameEntryState")->GetProperty("AppVersion")->SetValue(2);
+    T("GameEntryState").GetProperty("AppVersion")->SetValue(1);
+    EXPECT_EQ(second->GetType("GameEntryState")->GetProperty("AppVersion")->GetInt(), 2);
+}
+
+TEST_F(AssemblyTest, AnotherModuleLoadedLaterIsReadFromItsOwnBytes) {
+    // The loader must not hand back the module loaded first.
+    EXPECT_EQ(TypeNameOfLoadError(ReadModule("libquorvel_NoDescriptorModule.so")),
+              "BadImageFormatException");
+    EXPECT_EQ(TypeNameOfLoadError(ReadModule("libquorvel_BadDescriptorModule.so")),
+              "BadImageFormatException");
+}
+
+TEST(AssemblyLoadErrors, BytesThatAreNoModuleGiveBadImageFormat) {
+    std::string truncated = ReadModule("libquorvel_FixtureModule.so").substr(0, 200);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"text", "this is not a module"},
+        {"truncated image", truncated},
+        {"no descriptor", ReadModule("libquorvel_NoDescriptorModule.so")},
+        {"bad descriptor magic", ReadModule("libquorvel_BadDescriptorModule.so")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TypeNameOfLoadError(c.bytes), "BadImageFormatException") << c.name;
+    }
+}
+
+TEST(ErrorTypeNames, StandardErrorsHaveReadableNames) {
+    EXPECT_EQ(ErrorTypeName(std::invalid_argument("x")), "ArgumentException");
+    EXPECT_EQ(ErrorTypeName(std::logic_error("x")), "InvalidOperationException");
+    EXPECT_EQ(ErrorTypeName(std::runtime_error("x")), "Exception");
+    EXPECT_EQ(ErrorTypeName(BadImageFormatException("x")), "BadImageFormatException");
+}
+
+}  // namespace
+}  // namespace platform::modules
