@@ -113,7 +113,9 @@ AndroidServiceKit::AndroidServiceKit()
     : LogService(kLogger4EngineClass),
       BasicService(kZeltoSdkWrapper4EngineClass),
       NotificationHelper(std::make_shared<AndroidNotificationHelper>()) {
-    BasicService.Call("SetupNotification", NotificationHelper);
+    platform::android::AndroidArgs args;
+    args.emplace_back(NotificationHelper);
+    BasicService.CallWith("SetupNotification", args);
 }
 
 void AndroidServiceKit::EnableLog(bool enable) {
