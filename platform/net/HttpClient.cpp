@@ -110,6 +110,8 @@ std::optional<std::string> HttpResponse::Header(std::string_view name) const {
 
 namespace {
 
+constexpr long kMaxHostConnections = 6;
+
 // One request from SendAsync to its completion.
 struct Pending {
     detail::ExchangeSpec spec;
@@ -182,6 +184,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
                     if (!multi) {
                         throw std::runtime_error("Cannot create a libcurl handle");
                     }
+                    // Further requests to a host wait for a connection to reuse.
+                    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
                     worker = std::thread([self = shared_from_this()] { self->Run(); });
                 }
                 incoming.push_back(std::move(p));

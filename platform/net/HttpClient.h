@@ -5,6 +5,9 @@
 // for a request rejected before it is sent. The caller moves work to the
 // thread it wants (e.g. through the engine's Dispatcher).
 //
+// At most 6 connections per host are open at once; further requests to
+// that host wait for one to be free (the wait counts toward their time-out).
+//
 // Rules: http and https only; TLS verification on; redirects are never
 // followed (a 3xx is a response); the response is capped. Every received
 // HTTP response, whatever its status, is a response (error None); the other

@@ -270,7 +270,10 @@ TEST_F(HttpManager4EngineTest, ResponseOverTheCapFails) {
     EXPECT_EQ(answer.code, failure::kResponseTooLarge);
 }
 
-TEST_F(HttpManager4EngineTest, ManyConcurrentRequestsAreEachAnsweredOnceOnTheMainThread) {
+// Picked up by the ThreadSanitizer run (suite names ending in "Threads").
+class HttpManager4EngineThreads : public HttpManager4EngineTest {};
+
+TEST_F(HttpManager4EngineThreads, ManyConcurrentRequestsAreEachAnsweredOnceOnTheMainThread) {
     server_.Route("GET", "/echo", [](const RecordedRequest& r) {
         return ScriptedResponse{200, r.query, "text/plain", {}, 20ms};
     });
@@ -304,7 +307,7 @@ TEST_F(HttpManager4EngineTest, ManyConcurrentRequestsAreEachAnsweredOnceOnTheMai
     EXPECT_EQ(HttpService::Instance().PendingCount(), 0u);
 }
 
-TEST_F(HttpManager4EngineTest, ShutdownFailsWhatIsPendingOnceOnTheMainThread) {
+TEST_F(HttpManager4EngineThreads, ShutdownFailsWhatIsPendingOnceOnTheMainThread) {
     server_.Route("GET", "/hang", ScriptedResponse{200, "late", "text/plain", {}, 60s});
     // The first callback throws: the second is answered all the same.
     const auto first = Send(Envelope(Url("/hang")), true);

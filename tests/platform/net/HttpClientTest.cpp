@@ -217,6 +217,7 @@ TEST_F(HttpClientTest, NoResponseOutcomesCarryTheirKindAndNoStatus) {
         {{"GET", Url("/x"), {{"Bad Name", "v"}}, {}, {}}, HttpError::InvalidRequest},
         {{"GET /x HTTP/1.1\r\nX:", Url("/x"), {}, {}, {}}, HttpError::InvalidRequest},
         {{"", Url("/x"), {}, {}, {}}, HttpError::InvalidRequest},
+        {{"GET", Url("/x\r\nInjected: 1"), {}, {}, {}}, HttpError::InvalidRequest},
     };
     for (const auto& c : cases) {
         const HttpResponse r = Exchange(c.request);
@@ -230,6 +231,9 @@ TEST_F(HttpClientTest, NoResponseOutcomesCarryTheirKindAndNoStatus) {
     // No request got through.
     EXPECT_TRUE(server_.RequestsTo("/x").empty());
 }
+
+// Cases that the ThreadSanitizer run picks up (suite names ending in "Threads").
+class HttpClientThreads : public HttpClientTest {};
 
 TEST_F(HttpClientTest, TheShorterOfClientAndRequestTimeOutApplies) {
     // The server answers after 5 s; each case must end long before that.
@@ -251,7 +255,7 @@ TEST_F(HttpClientTest, TheShorterOfClientAndRequestTimeOutApplies) {
     }
 }
 
-TEST_F(HttpClientTest, CancellationEndsTheRequestOnceWhenItIsCancelled) {
+TEST_F(HttpClientThreads, CancellationEndsTheRequestOnceWhenItIsCancelled) {
     server_.Route("GET", "/hang", ScriptedResponse{200, "late", "text/plain", {}, 60s});
     server_.Route("GET", "/quick", ScriptedResponse{200, "quick", "text/plain", {}, {}});
 
@@ -301,7 +305,7 @@ TEST_F(HttpClientTest, ResponseCapEndsAsResponseTooLarge) {
     }
 }
 
-TEST_F(HttpClientTest, ManyConcurrentRequestsAreEachAnsweredOnceOffTheCallersThread) {
+TEST_F(HttpClientThreads, ManyConcurrentRequestsAreEachAnsweredOnceOffTheCallersThread) {
     server_.Route("GET", "/echo", [](const RecordedRequest& r) {
         return ScriptedResponse{200, r.query, "text/plain", {}, 20ms};
     });
@@ -331,13 +335,13 @@ TEST_F(HttpClientTest, ManyConcurrentRequestsAreEachAnsweredOnceOffTheCallersThr
     EXPECT_EQ(client_.InFlight(), 0u);
 }
 
-TEST_F(HttpClientTest, RejectedRequestsAlsoCompleteOnTheNetworkThread) {
+TEST_F(HttpClientThreads, RejectedRequestsAlsoCompleteOnTheNetworkThread) {
     client_.SendAsync(HttpRequest{"GET", "ftp://127.0.0.1/x", {}, {}, {}}, done_.For("rejected"));
     EXPECT_EQ(done_.One("rejected").error, HttpError::UnsupportedScheme);
     EXPECT_NE(done_.ThreadOf("rejected"), std::this_thread::get_id());
 }
 
-TEST_F(HttpClientTest, CompletionsMaySendAgainAndMayThrow) {
+TEST_F(HttpClientThreads, CompletionsMaySendAgainAndMayThrow) {
     server_.Route("GET", "/first", ScriptedResponse{408, "timeout", "text/plain", {}, {}});
     server_.Route("GET", "/again", ScriptedResponse{200, "again", "text/plain", {}, {}});
     client_.SendAsync(Get("/first"), [this](HttpResponse r) {
@@ -348,7 +352,7 @@ TEST_F(HttpClientTest, CompletionsMaySendAgainAndMayThrow) {
     EXPECT_EQ(done_.One("again").body, "again");
 }
 
-TEST(HttpClientLifetime, DestroyingTheClientAnswersWhatIsInFlightOnce) {
+TEST(HttpClientLifetimeThreads, DestroyingTheClientAnswersWhatIsInFlightOnce) {
     LoopbackServer server;
     server.Route("GET", "/hang", ScriptedResponse{200, "late", "text/plain", {}, 60s});
     Completions done;
@@ -370,7 +374,7 @@ TEST(HttpClientLifetime, DestroyingTheClientAnswersWhatIsInFlightOnce) {
     }
 }
 
-TEST(HttpClientLifetime, AClientMayBeDestroyedFromItsOwnCompletion) {
+TEST(HttpClientLifetimeThreads, AClientMayBeDestroyedFromItsOwnCompletion) {
     LoopbackServer server;
     server.Route("GET", "/x", ScriptedResponse{200, "x", "text/plain", {}, {}});
     Completions done;
