@@ -5,6 +5,7 @@
 #include "sdk/core/InternalConfiguration.h"
 #include "sdk/core/InternalLocalization.h"
 #include "sdk/core/ModuleRegister.h"
+#include "sdk/core/NetworkService.h"
 #include "sdk/core/PlatformKit.h"
 #include "sdk/core/ZeltoDataStorage.h"
 
@@ -15,6 +16,7 @@ void ZeltoInitializer::PreLoadRuntimeServiceModule() {
     registry.Register(ZeltoDataStorage::Service());
     registry.Register(NativePlatformKit::Service().GetNativeInfo());
     registry.Register(InternalLocalization::Service());
+    registry.Register(NetworkService::Main());
 }
 
 void ZeltoInitializer::Start(std::shared_ptr<ZeltoConfiguration> configuration) {

@@ -17,7 +17,7 @@ public:
 
     // The core's start-up registration: storage, device information (this
     // first use creates the platform kit and its Android-side objects),
-    // localization, in that order. Main thread.
+    // localization, network, in that order. Main thread.
     static void PreLoadRuntimeServiceModule();
 
     // Registers the configuration module (keeping `configuration` itself),

@@ -175,7 +175,9 @@ TEST_F(ZeltoInitializerTest, FallbackAgreementServiceWithTheTemporaryAddressesWh
                                                "未集成 ZeltoPrivacy 模块，使用内置临时协议服务。",
                                                "未配置 TempPrivacyProtocolURL 地址，请检查。",
                                                "未配置 TempChildProtocolURL 地址，请检查。"};
-    EXPECT_EQ(lines, expected);
+    // The set-up lines come first; the server-configuration fetch follows them.
+    ASSERT_GE(lines.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + expected.size()), expected);
 }
 
 TEST_F(ZeltoInitializerTest, PrivacyModuleKeepsTheAgreementIdentifier) {
@@ -222,12 +224,13 @@ TEST_P(CoreRegistrationOrderTest, CoreModulesRegisterAndSetUpByLevel) {
         if (m->Identifier() != "quorvel.sdk.internal.account.service")
             core.push_back(m->Identifier());
     }
-    EXPECT_EQ(core, (std::vector<std::string>{ServiceIdentifier::DataStorage,
-                                              ServiceIdentifier::NativePlatformInfo,
-                                              ServiceIdentifier::Localization}));
+    EXPECT_EQ(core, (std::vector<std::string>{
+                        ServiceIdentifier::DataStorage, ServiceIdentifier::NativePlatformInfo,
+                        ServiceIdentifier::Localization, ServiceIdentifier::Network}));
     EXPECT_EQ(ModuleRegister::Service().Get(ServiceIdentifier::DataStorage)->Level(), 910);
     EXPECT_EQ(ModuleRegister::Service().Get(ServiceIdentifier::NativePlatformInfo)->Level(), 800);
     EXPECT_EQ(ModuleRegister::Service().Get(ServiceIdentifier::Localization)->Level(), 980);
+    EXPECT_EQ(ModuleRegister::Service().Get(ServiceIdentifier::Network)->Level(), 900);
 
     ZeltoInitializer::Start(Config("app"));
 

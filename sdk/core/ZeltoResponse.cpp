@@ -1,0 +1,75 @@
+#include "sdk/core/ZeltoResponse.h"
+
+#include <stdexcept>
+
+#include "platform/base/Format.h"
+#include "sdk/core/JsonCodec.h"
+#include "sdk/core/Logging.h"
+#include "sdk/core/NetworkErrorText.h"
+
+namespace Quorvel::Sdk::Core {
+namespace {
+
+constexpr const char* kTraceIdHeader = "Trace-Id";
+
+// The trace id of the headers text; empty when it has none. Throws when the
+// text is not a JSON object.
+std::string TraceIdOf(const std::string& headersText) {
+    const auto headers = platform::Json::parse(headersText);
+    if (!headers.is_object())
+        throw std::invalid_argument("the response headers are not a JSON object");
+    const auto it = headers.find(kTraceIdHeader);
+    if (it == headers.end())
+        return "";
+    return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+ServiceError DecodeError(std::int64_t status, const std::string& body) {
+    const auto json = platform::Json::parse(body);
+    if (!json.is_object())
+        throw std::invalid_argument(std::string("the error body is not a JSON object but ") +
+                                    json.type_name());
+    const auto code = json.find("code");
+    const auto message = json.find("message");
+    const bool hasMessage = message != json.end() && !message->is_null();
+    if (code == json.end() || code->is_null()) {
+        // Code 0 would read as success: the HTTP status stands in for it.
+        return ServiceError(static_cast<int>(status),
+                            hasMessage ? message->get<std::string>() : body);
+    }
+    return ServiceError(code->get<int>(), hasMessage ? message->get<std::string>() : "");
+}
+
+}  // namespace
+
+ServiceError ZeltoResponse::ToError() const {
+    if (StatusCode == 401)
+        return ServiceError(401, BodyRaw);
+    try {
+        ServiceError error = DecodeError(StatusCode, BodyRaw);
+        if (!Headers.empty())
+            error.SetTraceID(TraceIdOf(Headers));
+        return error;
+    } catch (...) {
+        Logger::Error(platform::Format("ZeltoResponse - 错误数据解析失败 [statusCode = {0}]: {1}",
+                                       StatusCode, NetworkErrorText(std::current_exception())));
+        return ServiceError(static_cast<int>(StatusCode), BodyRaw);
+    }
+}
+
+void from_json(const platform::Json& j, ZeltoResponse& response) {
+    if (!j.is_object())
+        throw std::invalid_argument(std::string("a response is a JSON object, not ") +
+                                    j.type_name());
+    ReadMember(j, "statusCode", response.StatusCode);
+    ReadMember(j, "headers", response.Headers);
+    ReadMember(j, "body", response.BodyRaw);
+}
+
+void to_json(platform::OrderedJson& j, const ZeltoResponse& response) {
+    j = platform::OrderedJson{{"statusCode", response.StatusCode},
+                              {"headers", response.Headers},
+                              {"body", response.BodyRaw}};
+}
+
+}  // namespace Quorvel::Sdk::Core
