@@ -39,8 +39,6 @@ private:
     std::string ConvertToRequest(ZeltoRequestBase& request) const;
     void OnResponse(const std::shared_ptr<ZeltoRequestBase>& request,
                     const ErasedResultCallable& callable, const ZeltoResponse& response);
-    void RefreshAndResend(const std::shared_ptr<ZeltoRequestBase>& request,
-                          const ErasedResultCallable& callable);
 
     platform::android::AndroidObject NetworkService;
     ZeltoHeaders GlobalHeaders;

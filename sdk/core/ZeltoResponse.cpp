@@ -6,6 +6,7 @@
 #include "sdk/core/JsonCodec.h"
 #include "sdk/core/Logging.h"
 #include "sdk/core/NetworkErrorText.h"
+#include "sdk/core/TransportCommon.h"
 
 namespace Quorvel::Sdk::Core {
 namespace {
@@ -24,29 +25,13 @@ std::string TraceIdOf(const std::string& headersText) {
     return it->is_string() ? it->get<std::string>() : it->dump();
 }
 
-ServiceError DecodeError(std::int64_t status, const std::string& body) {
-    const auto json = platform::Json::parse(body);
-    if (!json.is_object())
-        throw std::invalid_argument(std::string("the error body is not a JSON object but ") +
-                                    json.type_name());
-    const auto code = json.find("code");
-    const auto message = json.find("message");
-    const bool hasMessage = message != json.end() && !message->is_null();
-    if (code == json.end() || code->is_null()) {
-        // Code 0 would read as success: the HTTP status stands in for it.
-        return ServiceError(static_cast<int>(status),
-                            hasMessage ? message->get<std::string>() : body);
-    }
-    return ServiceError(code->get<int>(), hasMessage ? message->get<std::string>() : "");
-}
-
 }  // namespace
 
 ServiceError ZeltoResponse::ToError() const {
     if (StatusCode == 401)
         return ServiceError(401, BodyRaw);
     try {
-        ServiceError error = DecodeError(StatusCode, BodyRaw);
+        ServiceError error = transport::DecodeErrorBody(StatusCode, BodyRaw);
         if (!Headers.empty())
             error.SetTraceID(TraceIdOf(Headers));
         return error;
