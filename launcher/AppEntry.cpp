@@ -91,6 +91,11 @@ platform::Task<void> AppEntry::Run() {
         const std::string text = DescribeError(e);
         launchTrace.StageFail(LaunchTraceStage::LauncherStart, "unknown", text);
         Log().Error("[AppEntry] Launch failed: " + text);
+    } catch (...) {
+        bootState = BootState::Failed;
+        launchTrace.StageFail(LaunchTraceStage::LauncherStart, "unknown",
+                              "Exception: unknown error");
+        Log().Error("[AppEntry] Launch failed: Exception: unknown error");
     }
 }
 
