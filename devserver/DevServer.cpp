@@ -9,6 +9,7 @@
 
 #include "platform/assets/PackageManifest.h"
 #include "platform/base/Json.h"
+#include "platform/base/Text.h"
 
 namespace devserver {
 
@@ -44,6 +45,8 @@ const char* ToString(RequestKind kind) {
             return "bundle";
         case RequestKind::Report:
             return "report";
+        case RequestKind::InitInfo:
+            return "init_info";
     }
     return "unknown";
 }
@@ -132,6 +135,9 @@ void DevServer::AddDefaultRoutes() {
                      TakeReport(req, res, req.matches[1], batch);
                  });
     }
+    AddRoute(
+        "GET", "/v2/app/init_info",
+        [this](const httplib::Request& req, httplib::Response& res) { ServeInitInfo(req, res); });
 }
 
 bool DevServer::CountAndCheckFailure(RequestKind kind) {
@@ -209,6 +215,43 @@ void DevServer::TakeReport(const httplib::Request& req, httplib::Response& res,
         reports_.push_back(std::move(r));
     }
     res.set_content(R"({"code":0,"message":"ok"})", "application/json");
+}
+
+void DevServer::ServeInitInfo(const httplib::Request& req, httplib::Response& res) {
+    ReceivedApiRequest received{req.method, req.path, {}, {}};
+    if (const std::size_t q = req.target.find('?'); q != std::string::npos)
+        received.query = req.target.substr(q + 1);
+    for (const auto& [name, value] : req.headers) {
+        if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" &&
+            name != "LOCAL_PORT")
+            received.headers.emplace_back(name, value);
+    }
+    const std::string line = "GET " + req.path + " app_id=" + received.Header("app_id");
+    {
+        std::lock_guard lock(mutex_);
+        apiRequests_.push_back(std::move(received));
+    }
+    if (CountAndCheckFailure(RequestKind::InitInfo)) {
+        res.status = 500;
+        res.set_content(R"({"code":500,"message":"injected failure"})", "application/json");
+        Print(line + " -> 500 (injected init_info failure)");
+        return;
+    }
+    res.set_content(options_.appServerConfig, "application/json");
+    Print(line + " -> 200");
+}
+
+std::string ReceivedApiRequest::Header(const std::string& name) const {
+    for (const auto& [n, v] : headers) {
+        if (platform::EqualsIgnoreCaseAscii(n, name))
+            return v;
+    }
+    return {};
+}
+
+std::vector<ReceivedApiRequest> DevServer::ApiRequests() const {
+    std::lock_guard lock(mutex_);
+    return apiRequests_;
 }
 
 std::vector<ReceivedReport> DevServer::Reports() const {

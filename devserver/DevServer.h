@@ -18,8 +18,16 @@
 namespace devserver {
 
 // Request kinds that can be told to fail.
-enum class RequestKind { Version, Manifest, Bundle, Report };
-const char* ToString(RequestKind kind);  // "version", "manifest", "bundle", "report"
+enum class RequestKind { Version, Manifest, Bundle, Report, InitInfo };
+// "version", "manifest", "bundle", "report", "init_info"
+const char* ToString(RequestKind kind);
+
+// What the SDK gateway's GET /v2/app/init_info answers by default.
+inline constexpr const char* kDefaultAppServerConfig =
+    R"({"nppa_enable":false,"provide_user_info_enable":true,)"
+    R"("app_auth_item":[{"category":1,"enable":true,"minigame_union_enable":false},)"
+    R"({"category":2,"enable":true,"minigame_union_enable":false}],)"
+    R"("app_pay_item":[{"category":1,"enable":true}]})";
 
 struct DevServerOptions {
     std::filesystem::path contentFolder;
@@ -30,6 +38,8 @@ struct DevServerOptions {
     std::string assetSystemFolderName = "yoo";
     // The first N requests of a kind answer 500 (see SetFailFirst).
     std::map<RequestKind, int> failFirst;
+    // The body of GET /v2/app/init_info (a JSON AppServerConfig).
+    std::string appServerConfig = kDefaultAppServerConfig;
     // Receives one line per event (served file, report); stdout when empty.
     std::function<void(const std::string&)> out;
 };
@@ -43,6 +53,15 @@ struct ReceivedReport {
     std::string code;
     std::string message;
     std::string json;  // the event's JSON text
+};
+
+// One request to the SDK gateway's routes, as received.
+struct ReceivedApiRequest {
+    std::string method;
+    std::string path;
+    std::string query;  // raw text after "?"
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string Header(const std::string& name) const;  // case-insensitive; "" when missing
 };
 
 class DevServer {
@@ -71,6 +90,7 @@ public:
 
     // Any thread.
     std::vector<ReceivedReport> Reports() const;
+    std::vector<ReceivedApiRequest> ApiRequests() const;
     int RequestCount(RequestKind kind) const;
     // From now on the next `count` requests of the kind answer 500; the
     // kind's request count starts again from 0.
@@ -82,6 +102,7 @@ private:
                       const std::string& fileName);
     void TakeReport(const httplib::Request& req, httplib::Response& res, const std::string& env,
                     bool batch);
+    void ServeInitInfo(const httplib::Request& req, httplib::Response& res);
     // Counts the request; true when it must fail.
     bool CountAndCheckFailure(RequestKind kind);
     void Print(const std::string& line);
@@ -95,6 +116,7 @@ private:
     std::mutex printMutex_;     // one printed line at a time (server threads)
     mutable std::mutex mutex_;  // guards the fields below (server threads, caller)
     std::vector<ReceivedReport> reports_;
+    std::vector<ReceivedApiRequest> apiRequests_;
     std::map<RequestKind, int> counts_;
     std::map<RequestKind, int> failFirst_;
 };

@@ -4,6 +4,7 @@
 //       [--package-path /Thornlark_App/CHANNEL_OFFICIAL/9/Android/]
 //       [--assets-folder StreamingAssets] [--asset-system-folder yoo]
 //       [--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N]
+//       [--fail-init-info N] [--app-server-config <JSON file>]
 //
 // Binds 127.0.0.1 only (port 0 = any free port), prints the port, serves
 // until SIGINT or SIGTERM.
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "devserver/DevServer.h"
@@ -22,7 +24,8 @@ int Usage(const std::string& error) {
     std::cerr << "quorvel_devserver: " << error << "\n"
               << "usage: quorvel_devserver --content <folder> [--port N] [--port-file <file>] "
                  "[--package-path P] [--assets-folder NAME] [--asset-system-folder NAME] "
-                 "[--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N]\n";
+                 "[--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N] "
+                 "[--fail-init-info N] [--app-server-config <JSON file>]\n";
     return 2;
 }
 
@@ -49,6 +52,7 @@ int main(int argc, char** argv) {
         {"--fail-manifest", devserver::RequestKind::Manifest},
         {"--fail-bundle", devserver::RequestKind::Bundle},
         {"--fail-report", devserver::RequestKind::Report},
+        {"--fail-init-info", devserver::RequestKind::InitInfo},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
@@ -70,6 +74,13 @@ int main(int argc, char** argv) {
             options.assetsFolderName = value;
         } else if (flag == "--asset-system-folder") {
             options.assetSystemFolderName = value;
+        } else if (flag == "--app-server-config") {
+            std::ifstream in(value);
+            std::stringstream text;
+            text << in.rdbuf();
+            if (!in)
+                return Usage("cannot read " + value);
+            options.appServerConfig = text.str();
         } else if (auto it = failFlags.find(flag); it != failFlags.end()) {
             if (!ParseCount(value, count))
                 return Usage("bad count " + value);
