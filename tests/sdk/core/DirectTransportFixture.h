@@ -1,0 +1,142 @@
+#pragma once
+// A fixture for the in-process transports (NativeCoreNetwork, EngineNetwork):
+// a Player on the real clock (exchanges run on worker threads; waits are
+// bounded frame loops), a loopback server as the API gateway, the
+// configuration (mainland, DevelopLocal pointing at the server), fixed device
+// facts, and the core log lines switched on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sdk/core/ZeltoSdk.h"
+#include "tests/sdk/core/NetworkTestSupport.h"
+#include "tests/support/LoopbackServer.h"
+
+namespace testsupport {
+
+struct Thing {
+    std::string value;
+};
+inline void from_json(const platform::Json& j, Thing& t) {
+    Quorvel::Sdk::Core::ReadMember(j, "value", t.value);
+}
+using ThingPtr = std::shared_ptr<Thing>;
+
+// A request whose members the test sets.
+class ScriptedRequest final : public Quorvel::Sdk::Core::ZeltoRequestAbstract<ThingPtr> {
+public:
+    ScriptedRequest(std::string method, std::string path)
+        : method_(std::move(method)), path_(std::move(path)) {}
+    std::string BaseURL() const override { return baseUrl; }
+    std::string Method() const override { return method_; }
+    std::string Path() const override { return path_; }
+    std::chrono::milliseconds TimeOut() const override { return timeout; }
+    std::shared_ptr<Quorvel::Sdk::Core::ZeltoHeaders> Headers() override { return headers; }
+    std::shared_ptr<Quorvel::Sdk::Core::ZeltoParameters> Parameters() override {
+        return parameters;
+    }
+    bool AppID() const override { return appId; }
+    bool DeviceInfo() const override { return deviceInfo; }
+    bool HasToken() const override { return hasToken; }
+    bool RetryFromNetworkError() const override { return retry; }
+    bool Signature() const override { return signature; }
+
+    std::string baseUrl;
+    std::chrono::milliseconds timeout = std::chrono::seconds(15);
+    std::shared_ptr<Quorvel::Sdk::Core::ZeltoHeaders> headers =
+        std::make_shared<Quorvel::Sdk::Core::ZeltoHeaders>();
+    std::shared_ptr<Quorvel::Sdk::Core::ZeltoParameters> parameters =
+        std::make_shared<Quorvel::Sdk::Core::ZeltoParameters>();
+    bool appId = false, deviceInfo = false, hasToken = false, retry = false, signature = false;
+
+private:
+    std::string method_, path_;
+};
+
+class DirectTransportFixture : public SdkFixture {
+protected:
+    platform::PlayerOptions MakeOptions() override {
+        platform::PlayerOptions options = SdkFixture::MakeOptions();
+        options.manualClock = false;
+        return options;
+    }
+
+    void SetUp() override {
+        SdkFixture::SetUp();
+        Quorvel::Sdk::Core::Logger::SetEnable(true);
+        auto config = std::make_shared<Quorvel::Sdk::Core::ZeltoConfiguration>(
+            "app-42", Quorvel::Sdk::Core::ServiceTarget::Mainland);
+        config->Environment = Quorvel::Sdk::Core::ServiceEnvironment::DevelopLocal;
+        config->Channel = "official";
+        PointAt(server_.BaseUrl());
+        auto& registry = Quorvel::Sdk::Core::ModuleRegister::Service();
+        registry.Register(std::make_shared<Quorvel::Sdk::Core::InternalConfiguration>(config));
+        registry.Register(std::make_shared<FakePlatformInfo>());
+    }
+
+    // The API gateway's address.
+    static void PointAt(const std::string& baseUrl) {
+        Quorvel::Sdk::Core::ServiceApiSettings::SetDevelopLocal(baseUrl, baseUrl);
+    }
+    // An account service signed in with `token`; call before the transport's Init.
+    void RegisterAccount(const std::string& token) {
+        account_ = std::make_shared<FakeAccountService>();
+        account_->token = std::make_shared<FakeInnerToken>(token);
+        Quorvel::Sdk::Core::ModuleRegister::Service().Register(account_);
+    }
+
+    // Runs frames until `done` holds or 8 s of real time have passed.
+    bool RunUntil(const std::function<bool()>& done, std::int64_t limitMs = 8000) {
+        return P().RunUntil(done, limitMs, 2);
+    }
+
+    // Network lines of the core logger, without "<Network>-<thread=N> ".
+    std::vector<std::string> NetworkLines() const {
+        std::vector<std::string> out;
+        for (const auto& line : CoreLines()) {
+            if (line.rfind("<Network>-<thread=", 0) != 0)
+                continue;
+            const std::size_t end = line.find("> ");
+            out.push_back(line.substr(end + 2));
+        }
+        return out;
+    }
+    bool HasNetworkLine(const std::string& text) const {
+        const auto lines = NetworkLines();
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
+    // Every log line (engine and SDK) that contains `part`.
+    std::vector<std::string> LinesContaining(const std::string& part) const {
+        return logs_->Matching(part);
+    }
+
+    std::string Address(const std::string& pathAndQuery) const {
+        return server_.BaseUrl() + pathAndQuery;
+    }
+
+    LoopbackServer server_;
+    std::shared_ptr<FakeAccountService> account_;
+};
+
+// A JSON response.
+inline ScriptedResponse Reply(int status, std::string body,
+                              std::vector<std::pair<std::string, std::string>> headers = {}) {
+    ScriptedResponse response;
+    response.status = status;
+    response.body = std::move(body);
+    response.headers = std::move(headers);
+    return response;
+}
+
+inline ScriptedResponse HtmlReply(int status, std::string body) {
+    ScriptedResponse response = Reply(status, std::move(body));
+    response.contentType = "text/html";
+    return response;
+}
+
+}  // namespace testsupport
