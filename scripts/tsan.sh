@@ -18,6 +18,6 @@ cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DQUORVEL_BUILD_BENCH=OFF
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp}
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 300 -R "$TESTS_REGEX" \
   --no-tests=error
