@@ -90,7 +90,7 @@ BASE_URL="http://127.0.0.1:$(tr -d '[:space:]' < "$PORT_FILE")"
 echo "[run] player against $BASE_URL, data in $DATA_DIR"
 set +e
 "$BUILD_DIR/apps/quorvel_player" \
-  --content-url "$BASE_URL" --report-url "$BASE_URL" \
+  --content-url "$BASE_URL" --report-url "$BASE_URL" --sdk-url "$BASE_URL" \
   --data "$DATA_DIR" --assets "$BUILD_DIR/sample/assets" --time-scale "$TIME_SCALE"
 PLAYER_EXIT=$?
 set -e

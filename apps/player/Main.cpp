@@ -18,6 +18,7 @@
 #include "launcher/AppConfig.h"
 #include "launcher/LaunchTraceClient.h"
 #include "platform/engine/Player.h"
+#include "sdk/core/ServiceApiAddresses.h"
 #include "sdk/core/ZeltoInitializer.h"
 
 #ifndef QUORVEL_SAMPLE_DLL_NAME
@@ -118,6 +119,8 @@ int main(int argc, char** argv) {
     if (!flags.reportBaseUrl.empty())
         AppConfig::SetLaunchTraceReportBaseUrl(flags.reportBaseUrl);
     AppConfig::SetHotUpdateDllName(flags.dllName);
+    if (!flags.sdkBaseUrl.empty())
+        Quorvel::Sdk::Core::ServiceApiSettings::SetDevelopLocal(flags.sdkBaseUrl, "");
 
     platform::PlayerOptions options;
     options.dataFolder = flags.dataFolder;
@@ -127,6 +130,9 @@ int main(int argc, char** argv) {
     player.SetTimeScale(flags.timeScale);
     std::cout << "[player] content " << AppConfig::GetContentServerUrl() << "\n"
               << "[player] reports " << AppConfig::LaunchTraceReportBaseUrl() << "\n"
+              << "[player] SDK gateway (DevelopLocal) "
+              << Quorvel::Sdk::Core::ServiceApiSettings::Get().MainlandDevelopLocalServiceApiBaseURL
+              << "\n"
               << "[player] data " << flags.dataFolder.string() << ", assets "
               << flags.assetsFolder.string() << std::endl;
 

@@ -33,11 +33,13 @@ bool IsAllowedServerUrl(const std::string& url) {
 }  // namespace
 
 const char* PlayerUsage() {
-    return "usage: quorvel_player [--content-url URL] [--report-url URL] [--data DIR]\n"
+    return "usage: quorvel_player [--content-url URL] [--report-url URL] [--sdk-url URL]\n"
+           "         [--data DIR]\n"
            "         [--assets DIR] [--dll NAME] [--fps N] [--time-scale X]\n"
            "         [--frames-after-handoff N] [--linger-ms N] [--max-seconds N]\n"
            "  --content-url         content server, scheme and host (http only for 127.0.0.1)\n"
            "  --report-url          launch-report server, scheme and host\n"
+           "  --sdk-url             SDK API gateway of the DevelopLocal environment (mainland)\n"
            "  --data                persistent data folder (default ./player-data)\n"
            "  --assets              read-only assets folder (with AOTDlls)\n"
            "  --dll                 the game-logic module's name in the package\n"
@@ -57,6 +59,8 @@ std::optional<PlayerFlags> ParsePlayerFlags(int argc, const char* const* argv, s
          [&](const std::string& v) { return flags.contentBaseUrl = v, IsAllowedServerUrl(v); }},
         {"--report-url",
          [&](const std::string& v) { return flags.reportBaseUrl = v, IsAllowedServerUrl(v); }},
+        {"--sdk-url",
+         [&](const std::string& v) { return flags.sdkBaseUrl = v, IsAllowedServerUrl(v); }},
         {"--data", [&](const std::string& v) { return flags.dataFolder = v, !v.empty(); }},
         {"--assets", [&](const std::string& v) { return flags.assetsFolder = v, !v.empty(); }},
         {"--dll", [&](const std::string& v) { return flags.dllName = v, !v.empty(); }},

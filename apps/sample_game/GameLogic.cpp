@@ -2,10 +2,15 @@
 // server and loads it from bytes; it binds to the player's engine and
 // launcher libraries, so LaunchTraceClient continues the player's trace.
 //
+// GameEntry::Start also starts the SDK against the development backend (the
+// DevelopLocal environment, whose address the player sets) and logs each
+// server configuration the SDK announces.
+//
 // Exported types (see platform/modules/ModuleDescriptor.h):
 //   GameEntryState: static text Channel, int AppVersion, text RemoteMainURL
 //   GameEntry:      static Start()
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "launcher/LaunchTraceClient.h"
@@ -15,11 +20,17 @@
 #include "platform/engine/Player.h"
 #include "platform/engine/Task.h"
 #include "platform/modules/ModuleDescriptor.h"
+#include "sdk/core/Configuration.h"
+#include "sdk/core/NotificationCenter.h"
+#include "sdk/core/ZeltoInitializer.h"
 
 namespace {
 
 using Quorvel::Launcher::LaunchTraceClient;
 using Quorvel::Launcher::LaunchTraceStage;
+namespace Sdk = Quorvel::Sdk::Core;
+
+constexpr const char* kSdkAppId = "quorvel-sample";
 
 // What the launcher passes before it calls GameEntry.Start. Main thread.
 struct GameEntryState {
@@ -52,12 +63,52 @@ platform::Task<void> ContinueLaunch() {
     }
 }
 
+// Observes "quorvel.sdk.server.config.updated" for the life of the module.
+Sdk::NotificationObserver& ServerConfigObserver() {
+    static Sdk::NotificationObserver observer;
+    return observer;
+}
+
+void OnServerConfigUpdated(const Sdk::AppServerConfigPtr& config) {
+    if (!config) {
+        Log().Log("[GameEntry] SDK server configuration updated: empty");
+        return;
+    }
+    int logins = 0;
+    for (const auto& item : config->AuthItems) logins += item.Enable;
+    int payments = 0;
+    for (const auto& item : config->PayItems) payments += item.Enable;
+    Log().Log(platform::Format(
+        "[GameEntry] SDK server configuration updated: {0} login option(s), {1} payment "
+        "option(s) enabled",
+        logins, payments));
+}
+
+// The SDK runs beside the game: a failed start is logged and the game goes on.
+void StartSdk() {
+    try {
+        auto configuration =
+            std::make_shared<Sdk::ZeltoConfiguration>(kSdkAppId, Sdk::ServiceTarget::Mainland);
+        configuration->Environment = Sdk::ServiceEnvironment::DevelopLocal;
+        configuration->Channel = GameEntryState::Channel;
+        Sdk::NotificationCenter::Default().AddObserver(
+            ServerConfigObserver(), Sdk::NotificationSdkKeys::ServerConfigUpdated,
+            OnServerConfigUpdated);
+        Sdk::ZeltoInitializer::SetDebugLog(true);
+        Sdk::ZeltoInitializer::Start(configuration);
+        Log().Log("[GameEntry] SDK started");
+    } catch (const std::exception& e) {
+        Log().Warning(std::string("[GameEntry] SDK start failed: ") + e.what());
+    }
+}
+
 struct GameEntry {
     static void Start() {
         Log().Log(platform::Format("[GameEntry] Start: channel={0}, app version={1}, content={2}",
                                    GameEntryState::Channel, GameEntryState::AppVersion,
                                    GameEntryState::RemoteMainURL));
         LaunchTraceClient::StageStart(LaunchTraceStage::LoadLoadingScene);
+        StartSdk();
         platform::Spawn(ContinueLaunch());
     }
 };
