@@ -10,9 +10,11 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/base/Text.h"
 #include "sdk/core/ZeltoSdk.h"
 #include "tests/sdk/core/NetworkTestSupport.h"
 #include "tests/support/LoopbackServer.h"
@@ -58,8 +60,108 @@ private:
     std::string method_, path_;
 };
 
+// A row of a transport's code table.
+struct TransportCase {
+    const char* name;
+    std::vector<ScriptedResponse> responses{};  // in turn, the last repeats
+    bool retry = false;
+    bool signedIn = false;  // an account service and a HasToken request
+    std::chrono::milliseconds timeout = std::chrono::seconds(15);
+    bool refused = false;
+    bool offline = false;
+
+    bool success = false;
+    std::string value{};  // of the result; "" for none
+    int code = 0;
+    std::string message{};  // the end of the message with messageSuffix
+    bool messageSuffix = false;
+    std::string traceId{};
+    std::size_t requests = 1;  // reaching the server
+    std::size_t sends = 1;     // built and sent
+};
+
+inline void PrintTo(const TransportCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+inline ScriptedResponse Delayed(ScriptedResponse response, std::chrono::milliseconds delay) {
+    response.delay = delay;
+    return response;
+}
+
 class DirectTransportFixture : public SdkFixture {
 protected:
+    // The transport under test.
+    virtual void SendErased(std::shared_ptr<Quorvel::Sdk::Core::ZeltoRequestBase> request,
+                            Quorvel::Sdk::Core::ErasedResultCallable callable) = 0;
+    // Network lines that each send writes once.
+    virtual std::size_t Sends() const = 0;
+
+    std::shared_ptr<ScriptedRequest> Request(const std::string& method = "post",
+                                             const std::string& path = "/things") {
+        return std::make_shared<ScriptedRequest>(method, path);
+    }
+    void Send(const std::shared_ptr<ScriptedRequest>& request, Outcome<ThingPtr>& outcome) {
+        SendErased(request, Quorvel::Sdk::Core::ErasedResultCallable(outcome.Callable()));
+    }
+    // Sends and runs frames until the answer, then a little longer so that a
+    // second answer or a stray resend would show.
+    void SendAndWait(const std::shared_ptr<ScriptedRequest>& request, Outcome<ThingPtr>& outcome) {
+        Send(request, outcome);
+        ASSERT_TRUE(RunUntil([&] { return outcome.Answers() > 0; }));
+        RunUntil([] { return false; }, 150);
+    }
+
+    // Sends a POST to "/v1/things" as the row says and checks its outcome.
+    void RunCase(const TransportCase& c) {
+        if (c.signedIn)
+            RegisterAccount("old-token");
+        if (c.refused)
+            PointAt("http://127.0.0.1:" + std::to_string(LoopbackServer::UnusedPort()));
+        if (c.offline)
+            P().Facts().reachability = platform::InternetReachability::NotReachable;
+        if (!c.responses.empty())
+            server_.RouteSequence("POST", "/v1/things", c.responses);
+
+        auto request = Request();
+        request->retry = c.retry;
+        request->hasToken = c.signedIn;
+        request->timeout = c.timeout;
+        Outcome<ThingPtr> outcome;
+        SendAndWait(request, outcome);
+
+        EXPECT_EQ(outcome.Answers(), 1);
+        EXPECT_EQ(outcome.finallies, 1);
+        if (c.success) {
+            EXPECT_EQ(outcome.successes, 1)
+                << outcome.error.Code() << " " << outcome.error.Message();
+            if (c.value.empty()) {
+                EXPECT_EQ(outcome.result, nullptr);
+            } else {
+                ASSERT_NE(outcome.result, nullptr);
+                EXPECT_EQ(outcome.result->value, c.value);
+            }
+        } else {
+            EXPECT_EQ(outcome.failures, 1);
+            EXPECT_EQ(outcome.error.Code(), c.code);
+            if (c.messageSuffix) {
+                EXPECT_TRUE(platform::EndsWith(outcome.error.Message(), c.message))
+                    << outcome.error.Message();
+            } else {
+                EXPECT_EQ(outcome.error.Message(), c.message);
+            }
+            EXPECT_EQ(outcome.error.TraceID(), c.traceId);
+        }
+        EXPECT_EQ(server_.RequestsTo("/v1/things").size(), c.requests);
+        EXPECT_EQ(Sends(), c.sends);
+        if (c.signedIn) {
+            EXPECT_EQ(account_->refreshes, 1);
+            const auto requests = server_.RequestsTo("/v1/things");
+            EXPECT_EQ(requests.front().Header("Authorization"), "Bearer old-token");
+            EXPECT_EQ(requests.back().Header("Authorization"), "Bearer fresh-token");
+        }
+    }
+
     platform::PlayerOptions MakeOptions() override {
         platform::PlayerOptions options = SdkFixture::MakeOptions();
         options.manualClock = false;
@@ -105,6 +207,11 @@ protected:
             out.push_back(line.substr(end + 2));
         }
         return out;
+    }
+    std::size_t CountNetworkLines(const std::string& part) const {
+        std::size_t n = 0;
+        for (const auto& line : NetworkLines()) n += line.find(part) != std::string::npos ? 1 : 0;
+        return n;
     }
     bool HasNetworkLine(const std::string& text) const {
         const auto lines = NetworkLines();

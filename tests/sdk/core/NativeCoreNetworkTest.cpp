@@ -18,6 +18,7 @@ namespace {
 
 using namespace Quorvel::Sdk::Core;
 using namespace std::chrono_literals;
+using testsupport::Delayed;
 using testsupport::HtmlReply;
 using testsupport::LoopbackServer;
 using testsupport::Outcome;
@@ -25,6 +26,7 @@ using testsupport::Reply;
 using testsupport::ScriptedRequest;
 using testsupport::ScriptedResponse;
 using testsupport::ThingPtr;
+using testsupport::TransportCase;
 
 class NativeCoreNetworkTest : public testsupport::DirectTransportFixture {
 protected:
@@ -36,64 +38,19 @@ protected:
         return *network_;
     }
 
-    std::shared_ptr<ScriptedRequest> Request(const std::string& method = "post",
-                                             const std::string& path = "/things") {
-        return std::make_shared<ScriptedRequest>(method, path);
+    void SendErased(std::shared_ptr<ZeltoRequestBase> request,
+                    ErasedResultCallable callable) override {
+        Network().Send(std::move(request), std::move(callable));
     }
-
-    void Send(const std::shared_ptr<ScriptedRequest>& request, Outcome<ThingPtr>& outcome) {
-        Network().Send(request, ErasedResultCallable(outcome.Callable()));
-    }
-
-    // Sends and runs frames until the answer, then a little longer so that a
-    // second answer or a stray resend would show.
-    void SendAndWait(const std::shared_ptr<ScriptedRequest>& request, Outcome<ThingPtr>& outcome) {
-        Send(request, outcome);
-        ASSERT_TRUE(RunUntil([&] { return outcome.Answers() > 0; }));
-        RunUntil([] { return false; }, 150);
-    }
-
-    std::size_t Sends() const {
-        std::size_t n = 0;
-        for (const auto& line : NetworkLines()) n += line.rfind("发起请求: ", 0) == 0 ? 1 : 0;
-        return n;
-    }
+    std::size_t Sends() const override { return CountNetworkLines("发起请求: "); }
 
     std::shared_ptr<NativeCoreNetwork> network_;
 };
 
 // --- The code table
 
-struct CodeCase {
-    const char* name;
-    std::vector<ScriptedResponse> responses{};  // in turn, the last repeats
-    bool retry = false;
-    bool signedIn = false;  // an account service and a HasToken request
-    std::chrono::milliseconds timeout = 15s;
-    bool refused = false;
-    bool offline = false;
-
-    bool success = false;
-    std::string value{};  // of the result; "" for none
-    int code = 0;
-    std::string message{};  // the end of the message with messageSuffix
-    bool messageSuffix = false;
-    std::string traceId{};
-    std::size_t requests = 1;  // reaching the server
-    std::size_t sends = 1;
-};
-
-ScriptedResponse Delayed(ScriptedResponse response, std::chrono::milliseconds delay) {
-    response.delay = delay;
-    return response;
-}
-
-void PrintTo(const CodeCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-const std::vector<CodeCase>& CodeCases() {
-    static const std::vector<CodeCase> cases = {
+const std::vector<TransportCase>& CodeCases() {
+    static const std::vector<TransportCase> cases = {
         {.name = "ConnectionRefused",
          .retry = true,
          .refused = true,
@@ -187,58 +144,14 @@ const std::vector<CodeCase>& CodeCases() {
 }
 
 class NativeCoreNetworkCodeTest : public NativeCoreNetworkTest,
-                                  public ::testing::WithParamInterface<CodeCase> {};
+                                  public ::testing::WithParamInterface<TransportCase> {};
 
 TEST_P(NativeCoreNetworkCodeTest, MapsTheOutcome) {
-    const CodeCase& c = GetParam();
-    if (c.signedIn)
-        RegisterAccount("old-token");
-    if (c.refused)
-        PointAt("http://127.0.0.1:" + std::to_string(LoopbackServer::UnusedPort()));
-    if (c.offline)
-        P().Facts().reachability = platform::InternetReachability::NotReachable;
-    if (!c.responses.empty())
-        server_.RouteSequence("POST", "/v1/things", c.responses);
-
-    auto request = Request();
-    request->retry = c.retry;
-    request->hasToken = c.signedIn;
-    request->timeout = c.timeout;
-    Outcome<ThingPtr> outcome;
-    SendAndWait(request, outcome);
-
-    EXPECT_EQ(outcome.Answers(), 1);
-    EXPECT_EQ(outcome.finallies, 1);
-    if (c.success) {
-        EXPECT_EQ(outcome.successes, 1) << outcome.error.Code() << " " << outcome.error.Message();
-        if (c.value.empty()) {
-            EXPECT_EQ(outcome.result, nullptr);
-        } else {
-            ASSERT_NE(outcome.result, nullptr);
-            EXPECT_EQ(outcome.result->value, c.value);
-        }
-    } else {
-        EXPECT_EQ(outcome.failures, 1);
-        EXPECT_EQ(outcome.error.Code(), c.code);
-        if (c.messageSuffix) {
-            EXPECT_TRUE(platform::EndsWith(outcome.error.Message(), c.message))
-                << outcome.error.Message();
-        } else {
-            EXPECT_EQ(outcome.error.Message(), c.message);
-        }
-        EXPECT_EQ(outcome.error.TraceID(), c.traceId);
-    }
-    EXPECT_EQ(server_.RequestsTo("/v1/things").size(), c.requests);
-    EXPECT_EQ(Sends(), c.sends);
-    if (c.signedIn) {
-        EXPECT_EQ(account_->refreshes, 1);
-        const auto requests = server_.RequestsTo("/v1/things");
-        EXPECT_EQ(requests.front().Header("Authorization"), "Bearer old-token");
-        EXPECT_EQ(requests.back().Header("Authorization"), "Bearer fresh-token");
-    }
+    RunCase(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(CodeTable, NativeCoreNetworkCodeTest, ::testing::ValuesIn(CodeCases()),
+INSTANTIATE_TEST_SUITE_P(CodeTable, NativeCoreNetworkCodeTest,
+                         ::testing::ValuesIn(CodeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- Resends and time-outs
