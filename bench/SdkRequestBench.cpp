@@ -1,0 +1,278 @@
+// One signed POST round trip through the whole SDK path (request object,
+// envelope, the Linux HttpManager4Engine, a loopback server, decode,
+// answer on the main thread at the next frame) against a bare libcurl POST
+// of the same body and headers to the same server. Wall time per round trip;
+// the main thread runs frames back to back while it waits (the answer comes
+// at the first frame after it arrived).
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <httplib.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "host/android/CoreClasses.h"
+#include "platform/android/AndroidBridge.h"
+#include "platform/engine/Player.h"
+#include "sdk/core/AndroidPlatformNetwork.h"
+#include "sdk/core/ZeltoSdk.h"
+
+namespace {
+
+namespace Sdk = Quorvel::Sdk::Core;
+
+constexpr const char* kPath = "/v1/pay/create_order";
+constexpr const char* kAnswer = R"({"order_id":"o-20260101-0001","amount":100,"currency":"CNY"})";
+
+struct OrderResult {
+    std::string orderId;
+    int amount = 0;
+};
+void from_json(const platform::Json& j, OrderResult& r) {
+    Sdk::ReadMember(j, "order_id", r.orderId);
+    Sdk::ReadMember(j, "amount", r.amount);
+}
+
+class PostCreateOrder final : public Sdk::ZeltoRequestAbstract<OrderResult> {
+public:
+    PostCreateOrder() {
+        parameters_->Set("product_id", "gem_pack_100");
+        parameters_->Set("amount", 100);
+        parameters_->Set("currency", "CNY");
+        parameters_->Set("sandbox", false);
+    }
+    std::string Method() const override { return "post"; }
+    std::string Path() const override { return "/pay/create_order"; }
+    std::shared_ptr<Sdk::ZeltoParameters> Parameters() override { return parameters_; }
+    bool AppID() const override { return true; }
+    bool Signature() const override { return true; }
+
+private:
+    std::shared_ptr<Sdk::ZeltoParameters> parameters_ = std::make_shared<Sdk::ZeltoParameters>();
+};
+
+class BenchFolder {
+public:
+    BenchFolder() {
+        std::random_device random;
+        path_ = std::filesystem::temp_directory_path() /
+                ("quorvel-sdk-bench-" + std::to_string(random()) + std::to_string(random()));
+        std::filesystem::create_directories(path_ / "data");
+        std::filesystem::create_directories(path_ / "assets");
+    }
+    ~BenchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The loopback server of both paths: answers the order and keeps the last
+// order request. TCP_NODELAY, so that no Nagle wait enters the figures.
+class BenchServer {
+public:
+    struct Sample {
+        httplib::Headers headers;
+        std::string body;
+        std::string Header(const std::string& name) const {
+            auto it = headers.find(name);
+            return it == headers.end() ? "" : it->second;
+        }
+    };
+
+    BenchServer() {
+        server_.set_tcp_nodelay(true);
+        server_.Post(kPath, [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex_);
+                last_ = {req.headers, req.body};
+            }
+            res.set_content(kAnswer, "application/json");
+        });
+        server_.Get("/v2/app/init_info", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("{}", "application/json");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        if (port_ <= 0)
+            throw std::runtime_error("cannot bind 127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::yield();
+    }
+    ~BenchServer() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    Sample Last() const {
+        std::lock_guard lock(mutex_);
+        return last_;
+    }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex mutex_;  // last_: server threads write, the bench reads
+    Sample last_;
+};
+
+// A player on the real clock with the Linux Android side and the SDK
+// started against a loopback server.
+class SdkBench {
+public:
+    SdkBench() : player_(Options()) {
+        host::android::RegisterCoreClasses();
+        Sdk::RegisterCoreModules();
+        Sdk::ServiceApiSettings::SetDevelopLocal(server_.BaseUrl(), "");
+        auto configuration =
+            std::make_shared<Sdk::ZeltoConfiguration>("bench-app", Sdk::ServiceTarget::Mainland);
+        configuration->Environment = Sdk::ServiceEnvironment::DevelopLocal;
+        Sdk::ZeltoInitializer::Start(configuration);
+        Sdk::ZeltoInitializer::SetDebugLog(false);
+        player_.RunUntil([] { return false; }, 200, 1);  // the start-up fetch
+    }
+
+    // One round trip; false when it failed.
+    bool RoundTrip() {
+        bool done = false;
+        bool ok = false;
+        Sdk::NetworkService::Main()->Send<OrderResult>(
+            std::make_shared<PostCreateOrder>(),
+            Sdk::ResultCallable<OrderResult>(
+                [&](const OrderResult& result) {
+                    ok = result.amount == 100;
+                    done = true;
+                },
+                [&](const Sdk::ServiceError&) { done = true; }));
+        while (!done) {
+            player_.RunFrame(0);
+            std::this_thread::yield();
+        }
+        return ok;
+    }
+
+    BenchServer& Server() { return server_; }
+
+private:
+    platform::PlayerOptions Options() {
+        platform::PlayerOptions options;
+        options.dataFolder = folder_.Path() / "data";
+        options.assetsFolder = folder_.Path() / "assets";
+        return options;
+    }
+
+    BenchFolder folder_;
+    BenchServer server_;  // outlives the player's pending exchanges
+    platform::Player player_;
+};
+
+void BM_SdkSignedPostRoundTrip(benchmark::State& state) {
+    SdkBench bench;
+    for (auto _ : state) {
+        if (!bench.RoundTrip()) {
+            state.SkipWithError("the SDK round trip failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SdkSignedPostRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+// The same body and headers as the SDK sent, posted with one reused easy
+// handle (the SDK's client keeps its connections too).
+void BM_BareCurlPostRoundTrip(benchmark::State& state) {
+    SdkBench bench;  // the same server, and a sample of the SDK's request
+    if (!bench.RoundTrip()) {
+        state.SkipWithError("the SDK round trip failed");
+        return;
+    }
+    const BenchServer::Sample sample = bench.Server().Last();
+    const std::string url = bench.Server().BaseUrl() + kPath;
+
+    CURL* curl = curl_easy_init();
+    curl_slist* headers = nullptr;
+    for (const char* name : {"Content-Type", "device_category", "mainland", "Accept-Language",
+                             "app_id", "nonce", "timestamp", "sign"}) {
+        headers =
+            curl_slist_append(headers, (std::string(name) + ": " + sample.Header(name)).c_str());
+    }
+    std::string response;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, sample.body.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(sample.body.size()));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    for (auto _ : state) {
+        response.clear();
+        long status = 0;
+        if (curl_easy_perform(curl) != CURLE_OK ||
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200 ||
+            response != kAnswer) {
+            state.SkipWithError("the bare POST failed");
+            break;
+        }
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+}
+BENCHMARK(BM_BareCurlPostRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The SDK's own share: the same request through the transport with an
+// Android side that answers at once inside SendRequest (no network, no
+// thread): envelope, signature, bridge calls, response and body decoding.
+class InlineHttpService final : public platform::android::AndroidInstance {
+public:
+    InlineHttpService() : AndroidInstance(Sdk::kHttpManager4EngineClass) {
+        On("SendRequest", [](const std::string& envelope,
+                             std::shared_ptr<platform::android::AndroidProxy> callback) {
+            benchmark::DoNotOptimize(envelope.data());
+            static const std::string answer = platform::OrderedJson{
+                {"statusCode", 200},
+                {"headers", R"({"Content-Length":"60","Content-Type":"application/json"})"},
+                {"body", kAnswer}}.dump();
+            platform::android::InvokeChecked(*callback, "InvokeSuccessHandler",
+                                             {platform::android::AndroidValue(answer)});
+        });
+    }
+};
+
+void BM_SdkPathWithoutNetwork(benchmark::State& state) {
+    SdkBench bench;  // the modules the transport reads
+    platform::android::AndroidClassRegistry::Instance().RegisterFactory(
+        Sdk::kHttpManager4EngineClass, [] { return std::make_shared<InlineHttpService>(); });
+    auto transport = std::make_shared<Sdk::AndroidPlatformNetwork>();
+    transport->Init();
+    host::android::RegisterCoreClasses();  // the real service again for later benchmarks
+    for (auto _ : state) {
+        int amount = 0;
+        transport->Send(std::make_shared<PostCreateOrder>(),
+                        Sdk::ErasedResultCallable(Sdk::ResultCallable<OrderResult>(
+                            [&](const OrderResult& result) { amount = result.amount; })));
+        if (amount != 100) {
+            state.SkipWithError("the inline round trip failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SdkPathWithoutNetwork)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
