@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <regex>
+#include <thread>
 
 #include "launcher/LaunchTraceId.h"
 #include "launcher/LaunchTraceReporter.h"
@@ -217,6 +221,63 @@ TEST_F(LaunchTraceRecorderTest, UnfinishedLaunchIsQueuedAndFlushedOnceUnlimited)
               std::vector<LaunchTraceStageData>(old.stages.begin(), old.stages.begin() + 32));
     EXPECT_NE(recorder.State().trace_id, old.trace_id);
     EXPECT_EQ(LaunchTraceStorage::ReadTrace().trace_id, recorder.State().trace_id);
+}
+
+TEST_F(LaunchTraceRecorderTest, BeginFlushesTheQueueAndKeepsRetriesAndReportsMadeMeanwhile) {
+    // The dev batch is held by the server until the live report below has
+    // been queued, so that report lands in the queue while the flush waits.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    server_.Route("POST", "/dev/v1/report/batch", [release](const testsupport::RecordedRequest&) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!release->load() && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return launchtest::Answer(200);
+    });
+    server_.Route("POST", "/review/v1/report/batch", launchtest::Answer(503));
+    server_.Route("POST", "/prod/v1/report", launchtest::Answer(503));
+    LaunchTraceQueue queue;
+    queue.events = {MakeEvent("e_stage", "staging"), MakeEvent("e_dev", "dev"),
+                    MakeEvent("e_review", "trial")};
+    LaunchTraceStorage::WriteQueue(queue);
+    LaunchTraceStorage::WriteTrace(Unfinished());
+
+    LaunchTraceRecorder recorder;
+    recorder.Begin();
+    EXPECT_TRUE(recorder.IsActive());  // the flush does not hold up the boot
+    recorder.StageFail("launcher_start", "E9", "live");
+    ASSERT_TRUE(PumpUntil([&] {
+        return Logs().Contains(
+            "[LaunchTrace] Report queued send failed: stage_failed/launcher_start");
+    }));
+    release->store(true);
+    ASSERT_TRUE(
+        PumpUntil([&] { return Logs().Contains("[LaunchTrace] Report batch success: 2"); }));
+
+    std::vector<std::string> batches;
+    std::vector<std::vector<std::string>> ids;
+    for (const auto& r : server_.Requests()) {
+        if (!r.path.ends_with("/batch")) {
+            continue;
+        }
+        batches.push_back(r.path);
+        ids.emplace_back();
+        for (const auto& item : ParseJsonText<LaunchTraceBatchRequest>(r.body).items) {
+            ids.back().push_back(item.type == "previous_unfinished" ? "previous" : item.event_id);
+        }
+    }
+    EXPECT_EQ(batches, (std::vector<std::string>{"/dev/v1/report/batch", "/review/v1/report/batch",
+                                                 "/prod/v1/report/batch"}));
+    // An unknown env goes to "prod", the fallback of the boot's flush.
+    EXPECT_EQ(ids, (std::vector<std::vector<std::string>>{
+                       {"e_dev"}, {"e_review"}, {"e_stage", "previous"}}));
+
+    const LaunchTraceQueue left = LaunchTraceStorage::ReadQueue();
+    ASSERT_EQ(left.events.size(), 2u);
+    EXPECT_EQ(left.events[0].event_id, "e_review");  // the retried batch
+    EXPECT_EQ(left.events[0].env, "review");
+    EXPECT_EQ(left.events[1].type, "stage_failed");  // queued while the flush ran
+    EXPECT_EQ(left.events[1].trace_id, recorder.State().trace_id);
 }
 
 TEST_F(LaunchTraceRecorderTest, UnfinishedEnvIsMappedToAReportEnv) {
