@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "launcher/LaunchTraceId.h"
@@ -177,8 +178,12 @@ TEST_F(LaunchTraceRecorderTest, LongMessagesKeepTheirFirst256Units) {
     WaitForReport(2, "[LaunchTrace] Report success: stage_failed/a");
     const auto requests = server_.RequestsTo("/prod/v1/report");
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(EventOf(requests[0]).message, std::string(256, 'x'));
-    EXPECT_EQ(EventOf(requests[1]).message, "");
+    // The two reports are sent at once and may reach the server in either order.
+    std::multiset<std::string> messages;
+    for (const auto& r : requests) {
+        messages.insert(EventOf(r).message);
+    }
+    EXPECT_EQ(messages, (std::multiset<std::string>{std::string(256, 'x'), ""}));
     EXPECT_EQ(recorder.State().stages.size(), 2u);  // a stage that fails twice: two records
 }
 
