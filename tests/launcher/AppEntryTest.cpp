@@ -85,11 +85,12 @@ struct FailingStep {
     const char* name;
     devserver::RequestKind kind;
     int requestsPerAttempt;
-    const char* failedPrefix;   // error line of each failed attempt
-    const char* retryPattern;   // warning, {0} delay and {1} attempt
-    const char* giveUpLine;     // nullptr: none
-    std::vector<Record> tail;   // the last records
-    const char* nextStageLine;  // must never appear
+    const char* failedPrefix;               // error line of each failed attempt
+    const char* retryPattern;               // warning, {0} delay and {1} attempt
+    const char* giveUpLine;                 // nullptr: none
+    std::vector<Record> tail;               // the last records
+    std::vector<std::string> tailMessages;  // their messages, as reported
+    const char* nextStageLine;              // must never appear
 };
 
 void PrintTo(const FailingStep& c, std::ostream* os) {
@@ -139,39 +140,47 @@ TEST_P(AppEntryFailingStepTest, RetriesFiveTimesWithGrowingWaitsThenGivesUp) {
     EXPECT_THAT(Logs().Matching(step.nextStageLine), IsEmpty());
     ASSERT_TRUE(WaitForReports(step.tail.size()));
     std::vector<std::string> reported, expected;
-    for (const auto& r : server_->Reports()) reported.push_back(r.type + " " + r.stage);
-    for (const auto& r : step.tail) expected.push_back("stage_failed " + r.stage);
+    for (const auto& r : server_->Reports()) {
+        reported.push_back(r.type + " " + r.stage + ": " + r.message);
+    }
+    ASSERT_EQ(step.tail.size(), step.tailMessages.size());
+    for (std::size_t i = 0; i < step.tail.size(); ++i) {
+        expected.push_back("stage_failed " + step.tail[i].stage + ": " + step.tailMessages[i]);
+    }
     EXPECT_THAT(reported, ::testing::UnorderedElementsAreArray(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, AppEntryFailingStepTest,
-    ::testing::Values(FailingStep{"Version",
-                                  devserver::RequestKind::Version,
-                                  kMetaTriesPerAttempt,
-                                  "[AppEntry] Request version failed: ",
-                                  "[AppEntry] Retry request version in {0}ms ({1}/5)",
-                                  "[AppEntry] Request version failed too many times, abort",
-                                  {{"request_package_version", false, "package_version_failed"}},
-                                  "[AppEntry] Update package manifest"},
-                      FailingStep{"Manifest",
-                                  devserver::RequestKind::Manifest,
-                                  kMetaTriesPerAttempt,
-                                  "[AppEntry] Update manifest failed: ",
-                                  "[AppEntry] Retry update manifest in {0}ms ({1}/5)",
-                                  "[AppEntry] Update manifest failed too many times, abort",
-                                  {{"update_manifest", false, "manifest_update_failed"}},
-                                  "[AOTMetadataLoader]"},
-                      FailingStep{
-                          "Download",
-                          devserver::RequestKind::Bundle,
-                          kBundleTriesPerAttempt,
-                          "[AppEntry] Download hot update DLL bundles failed: ",
-                          "[AppEntry] Retry download hot update DLL bundles in {0}ms ({1}/5)",
-                          nullptr,
-                          {{"download_hotfix_dll", false, "hotfix_download_failed"},
-                           {"load_hotfix_assembly", false, "hotfix_assembly_failed"}},
-                          "[AppEntry] Invoke game entry"}),
+    ::testing::Values(
+        FailingStep{"Version",
+                    devserver::RequestKind::Version,
+                    kMetaTriesPerAttempt,
+                    "[AppEntry] Request version failed: ",
+                    "[AppEntry] Retry request version in {0}ms ({1}/5)",
+                    "[AppEntry] Request version failed too many times, abort",
+                    {{"request_package_version", false, "package_version_failed"}},
+                    {"Request package version failed"},
+                    "[AppEntry] Update package manifest"},
+        FailingStep{"Manifest",
+                    devserver::RequestKind::Manifest,
+                    kMetaTriesPerAttempt,
+                    "[AppEntry] Update manifest failed: ",
+                    "[AppEntry] Retry update manifest in {0}ms ({1}/5)",
+                    "[AppEntry] Update manifest failed too many times, abort",
+                    {{"update_manifest", false, "manifest_update_failed"}},
+                    {"Update package manifest failed"},
+                    "[AOTMetadataLoader]"},
+        FailingStep{"Download",
+                    devserver::RequestKind::Bundle,
+                    kBundleTriesPerAttempt,
+                    "[AppEntry] Download hot update DLL bundles failed: ",
+                    "[AppEntry] Retry download hot update DLL bundles in {0}ms ({1}/5)",
+                    nullptr,
+                    {{"download_hotfix_dll", false, "hotfix_download_failed"},
+                     {"load_hotfix_assembly", false, "hotfix_assembly_failed"}},
+                    {"Download hot update DLL bundles failed", "Hot update assembly load failed"},
+                    "[AppEntry] Invoke game entry"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppEntryTest, DownloadErrorsAreWarnedPerFileAndTheDownloadRecoversOnTheNextAttempt) {
@@ -205,8 +214,10 @@ TEST_F(AppEntryTest, PackageInitialisationEndingInTheFrameItsTimeOutFiresIsATime
 class AssetDriverStopper : public platform::Component {
 public:
     bool stopped = false;
+    bool everyTime = false;  // also the drivers made for later operations
     void LateUpdate() override {
-        if (auto driver = GetPlayer().Find("[AssetSystem]"); driver && !stopped) {
+        auto driver = GetPlayer().Find("[AssetSystem]");
+        if (driver && !driver->IsDestroyed() && (!stopped || everyTime)) {
             GetPlayer().Destroy(*driver);
             stopped = true;
         }
@@ -235,6 +246,55 @@ TEST_F(AppEntryTest, HangingPackageInitialisationTimesOutAfter30sAndALaterAttemp
     EXPECT_EQ(records[2], (Record{"package_initialize", true, ""}));
     ASSERT_TRUE(WaitForReports(1));
     EXPECT_EQ(server_->Reports()[0].type, "stage_timeout");
+}
+
+// Every initialisation hangs. With game time at half speed each attempt
+// still times out after 30000 ms of real time, the waits between attempts
+// take twice their length of real time, and the fifth time-out gives up.
+TEST_F(AppEntryTest, PackageInitTimesOutOnRealTimeRetriesOnGameTimeAndGivesUpAfterFive) {
+    P().CreateObject("stopper")->AddComponent<AssetDriverStopper>().everyTime = true;
+    P().SetTimeScale(0.5);
+    AppEntry& entry = AddAppEntry();
+    P().RunFrame(0);  // the boot starts the first initialisation
+    const auto timeouts = [&] {
+        return LinesStarting(LogLevel::Error, "[AppEntry] Package init failed: Timeout").size();
+    };
+    for (std::size_t attempt = 1; attempt <= 5; ++attempt) {
+        P().RunFrame(AppConfig::InitPackageTimeoutMs - 1);
+        ASSERT_EQ(timeouts(), attempt - 1) << "attempt " << attempt << " timed out early";
+        P().RunFrame(1);
+        ASSERT_EQ(timeouts(), attempt) << "attempt " << attempt << " did not time out";
+        if (attempt < 5) {
+            const int delay = AppConfig::GetRetryDelayMs(static_cast<int>(attempt));
+            P().RunFrame(2 * delay - 1);  // game time: delay - 0.5 ms
+            P().RunFrame(1);              // the wait ends, the next attempt starts
+        }
+    }
+
+    EXPECT_EQ(entry.State(), BootState::GaveUp);
+    EXPECT_THAT(LinesStarting(LogLevel::Error, "[AppEntry] Package init failed"),
+                ElementsAre("[AppEntry] Package init failed: Timeout",
+                            "[AppEntry] Package init failed: Timeout",
+                            "[AppEntry] Package init failed: Timeout",
+                            "[AppEntry] Package init failed: Timeout",
+                            "[AppEntry] Package init failed: Timeout",
+                            "[AppEntry] Package init failed too many times, abort"));
+    EXPECT_THAT(LinesStarting(LogLevel::Warning, "[AppEntry] Retry init package in"),
+                ElementsAre("[AppEntry] Retry init package in 1000ms (1/5)",
+                            "[AppEntry] Retry init package in 2000ms (2/5)",
+                            "[AppEntry] Retry init package in 4000ms (3/5)",
+                            "[AppEntry] Retry init package in 8000ms (4/5)"));
+    EXPECT_THAT(Logs().Matching("[AppEntry] Request package version"), IsEmpty());
+    EXPECT_EQ(Records(entry.LaunchTrace().State().stages),
+              (std::vector<Record>{{"asset_initialize", true, ""},
+                                   {"package_initialize", false, "timeout"},
+                                   {"package_initialize", false, "asset_init_failed"}}));
+    ASSERT_TRUE(WaitForReports(2));
+    std::vector<std::string> reported;
+    for (const auto& r : server_->Reports()) reported.push_back(r.type + ": " + r.message);
+    EXPECT_THAT(reported,
+                ::testing::UnorderedElementsAre("stage_timeout: Stage timeout",
+                                                "stage_failed: Package initialize failed"));
 }
 
 TEST_F(AppEntryTest, FailedLoadsAreEachRecordedAndRetriedUpToTheGiveUp) {
