@@ -51,10 +51,4 @@ void from_json(const platform::Json& j, ZeltoResponse& response) {
     ReadMember(j, "body", response.BodyRaw);
 }
 
-void to_json(platform::OrderedJson& j, const ZeltoResponse& response) {
-    j = platform::OrderedJson{{"statusCode", response.StatusCode},
-                              {"headers", response.Headers},
-                              {"body", response.BodyRaw}};
-}
-
 }  // namespace Quorvel::Sdk::Core

@@ -28,6 +28,5 @@ struct ZeltoResponse {
 };
 
 void from_json(const platform::Json& j, ZeltoResponse& response);
-void to_json(platform::OrderedJson& j, const ZeltoResponse& response);
 
 }  // namespace Quorvel::Sdk::Core
