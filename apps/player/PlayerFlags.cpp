@@ -1,8 +1,10 @@
 #include "apps/player/PlayerFlags.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <map>
+#include <string_view>
 
 namespace player {
 
@@ -15,17 +17,28 @@ bool ParseNumber(const std::string& text, T& out) {
     return ec == std::errc() && ptr == end;
 }
 
-// https, or plain http to this machine's loopback address only.
+// https, or plain http to this machine's loopback address only: after the
+// loopback host only a port and a path may follow (no user info, so that
+// "http://127.0.0.1:1@host" cannot reach another host).
 bool IsAllowedServerUrl(const std::string& url) {
     if (url.starts_with("https://")) {
         return url.size() > 8;
     }
-    for (const char* loopback : {"http://127.0.0.1", "http://localhost"}) {
-        const std::string prefix = loopback;
-        if (url.starts_with(prefix) && (url.size() == prefix.size() || url[prefix.size()] == ':' ||
-                                        url[prefix.size()] == '/')) {
-            return true;
+    for (std::string_view loopback : {"http://127.0.0.1", "http://localhost"}) {
+        if (!url.starts_with(loopback)) {
+            continue;
         }
+        std::string_view rest = std::string_view(url).substr(loopback.size());
+        if (rest.starts_with(':')) {
+            const std::size_t end = std::min(rest.find('/'), rest.size());
+            const std::string_view port = rest.substr(1, end - 1);
+            if (port.empty() || !std::all_of(port.begin(), port.end(),
+                                             [](char c) { return c >= '0' && c <= '9'; })) {
+                return false;
+            }
+            rest.remove_prefix(end);
+        }
+        return rest.empty() || rest.front() == '/';
     }
     return false;
 }
