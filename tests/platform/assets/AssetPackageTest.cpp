@@ -160,8 +160,18 @@ TEST_F(AssetPackageTest, MissingManifestFails) {
 // Manifests naming bundles that must not become cache paths.
 TEST_F(AssetPackageTest, ManifestWithUnsafeBundleNamesIsRefused) {
     const std::string sha(64, 'a');
-    const std::string names[] = {"../x", "..", ".",      "a/b", "/etc/passwd",
-                                 "a\\b", "",   "x\x01y", "a..b"};
+    const std::string names[] = {"../x",
+                                 "..",
+                                 ".",
+                                 "a/b",
+                                 "/etc/passwd",
+                                 "a\\b",
+                                 "",
+                                 "x\x01y",
+                                 "a..b",
+                                 std::string("a\0b", 3),
+                                 "x\x7f",
+                                 std::string(256, 'a')};
     Run(package_->InitializeAsync(Parameters()));
     int n = 0;
     for (const auto& name : names) {
