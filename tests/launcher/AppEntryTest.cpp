@@ -479,6 +479,7 @@ struct DestroyCase {
     int failVersionRequests;
     const char* destroyAfterLine;
     std::vector<std::string> lastLineStarts;  // the boot's last line before the destroy
+    bool hangAssetOperations = false;         // no asset operation ever ends
 };
 
 void PrintTo(const DestroyCase& c, std::ostream* os) {
@@ -491,6 +492,9 @@ class AppEntryDestroyTest : public AppEntryTest,
 TEST_P(AppEntryDestroyTest, EndsTheBootSilently) {
     const DestroyCase& c = GetParam();
     server_->SetFailFirst(devserver::RequestKind::Version, c.failVersionRequests);
+    if (c.hangAssetOperations) {
+        P().CreateObject("stopper")->AddComponent<AssetDriverStopper>().everyTime = true;
+    }
     AddAppEntry();
     ASSERT_TRUE(Pump([&] { return Logs().Contains(c.destroyAfterLine); }));
     P().Destroy(*entryObject_);
@@ -530,6 +534,12 @@ INSTANTIATE_TEST_SUITE_P(
                     kMetaTriesPerAttempt,
                     "[AppEntry] Retry request version in 1000ms (1/5)",
                     {"[AppEntry] Retry request version in 1000ms (1/5)"}},
+        // The wait with its own time-out: the 40 s after the destroy pass it.
+        DestroyCase{"PackageInitialisation",
+                    0,
+                    "[AppEntry] Init package",
+                    {"[AppEntry] Init package"},
+                    true},
         DestroyCase{"AssetOperation",
                     0,
                     "[AppEntry] Request package version",
