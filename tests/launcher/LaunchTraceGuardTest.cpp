@@ -51,6 +51,19 @@ TEST_F(LaunchTraceGuardTest, TimesOutTheLastStageAtExactly30000Ms) {
     EXPECT_EQ(e.cost_ms, 30000);
 }
 
+TEST_F(LaunchTraceGuardTest, CountsUtcWallTimeNotGameOrRealTime) {
+    recorder_.Begin();
+    recorder_.StageStart("package_initialize");
+    P().SetTimeScale(0);  // game time stands still
+    P().RunFrame(29999);
+    EXPECT_TRUE(Timeouts().empty());
+    Clock().SetUtcMs(Clock().UtcNowMs() + 1);  // wall time only
+    P().RunFrame(0);
+    const std::vector<LaunchTraceStageData> expected = {
+        {"package_initialize", 30000, false, "timeout"}};
+    EXPECT_EQ(Timeouts(), expected);
+}
+
 TEST_F(LaunchTraceGuardTest, RecordsOneTimeoutPerRecorderAndTheStageCanStillSucceed) {
     recorder_.Begin();
     recorder_.StageStart("package_initialize");

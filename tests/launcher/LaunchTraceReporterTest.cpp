@@ -116,6 +116,15 @@ TEST_F(LaunchTraceReporterTest, FourthReportOfAKindOnOneUtcDayIsSkipped) {
     EXPECT_EQ(P().Prefs().GetString(LimitKey(event)), "20260102|1");
 }
 
+TEST_F(LaunchTraceReporterTest, CounterIsSavedBeforeTheRequestGoesOut) {
+    server_.Route("POST", kReportPath, launchtest::Answer(200, 500));
+    const LaunchTraceEvent event = MakeEvent("evt_1", "prod");
+    platform::Spawn(LaunchTraceReporter::Report(event));
+    ASSERT_TRUE(PumpUntil([&] { return server_.Requests().size() == 1; }));
+    RestartPlayer();  // killed while the request is on its way
+    EXPECT_EQ(P().Prefs().GetString(LimitKey(event)), "20260101|1");
+}
+
 TEST_F(LaunchTraceReporterTest, StoredCounterNotDatePipeNumberRestartsAtOne) {
     server_.Route("POST", kReportPath, launchtest::Answer(200));
     const LaunchTraceEvent event = MakeEvent("evt_1", "prod");
