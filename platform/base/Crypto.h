@@ -1,5 +1,5 @@
 #pragma once
-// Digests, encodings, GUIDs and hashes (OpenSSL behind the scenes).
+// Digests, HMAC and random bytes (OpenSSL), hex and Base64, GUIDs, FNV-1a.
 #include <cstdint>
 #include <string>
 #include <string_view>
