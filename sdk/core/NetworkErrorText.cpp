@@ -4,12 +4,9 @@
 
 namespace Quorvel::Sdk::Core {
 
+// ExceptionMessage leaves the reader's quote out.
 std::string NetworkErrorText(const std::exception_ptr& error) {
-    std::string text = ExceptionMessage(error);
-    const std::size_t quote = text.find("; last read: ");
-    if (quote != std::string::npos)
-        text.erase(quote);
-    return text;
+    return ExceptionMessage(error);
 }
 
 }  // namespace Quorvel::Sdk::Core

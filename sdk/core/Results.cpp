@@ -35,13 +35,23 @@ std::string Demangle(const char* name) {
     return status == 0 && text ? std::string(text.get()) : std::string(name);
 }
 
+// The JSON reader ends a syntax error with its quote of the text it stopped
+// at ("; last read: '...'"), which may be a piece of a secret.
+std::string WithoutReaderQuote(std::string text) {
+    const std::size_t quote = text.find("; last read: ");
+    if (quote != std::string::npos)
+        text.erase(quote);
+    return text;
+}
+
 std::string Describe(const std::exception_ptr& error, bool withType) {
     if (!error)
         return "";
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        return withType ? Demangle(typeid(e).name()) + ": " + e.what() : std::string(e.what());
+        std::string message = WithoutReaderQuote(e.what());
+        return withType ? Demangle(typeid(e).name()) + ": " + message : message;
     } catch (...) {
         return "unknown error";
     }

@@ -57,6 +57,8 @@ void to_json(platform::OrderedJson& j, const AndroidVoid&);
 void from_json(const platform::Json& j, AndroidVoid&);
 
 // "<type>: <message>" of an exception (the type demangled), for error lines.
+// The JSON reader's quote of the text it stopped at ("; last read: '...'")
+// is left out of both, since it may be a piece of a secret.
 std::string ExceptionText(const std::exception_ptr& error);
 // The message alone (what()), or "unknown error" for a non-standard one.
 std::string ExceptionMessage(const std::exception_ptr& error);

@@ -160,6 +160,19 @@ TEST_F(NotificationCenterTest, TypedKeysDecodeJsonTextAndFallBackToTheEmptyValue
     }
 }
 
+TEST_F(NotificationCenterTest, TheDecodeErrorLineCarriesNoPieceOfThePayload) {
+    const NotificationKey<platform::Json> key("quorvel.sdk.request.ticket.message");
+    NotificationObserver observer;
+    std::optional<platform::Json> got;
+    Center().AddObserver(observer, key, [&](const platform::Json& v) { got = v; });
+    Center().Post(key, std::string(R"({"ticket":"tk-secret-1)"));
+    EXPECT_EQ(got, platform::Json());
+    const auto lines = CoreLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("syntax error"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find("tk-secret"), std::string::npos) << lines[0];
+}
+
 TEST_F(NotificationCenterTest, TypedKeysOfPlainValuesAndTexts) {
     NotificationObserver observer;
     const NotificationKey<int> seconds("SDK.Compliance.TimeLeft.int");

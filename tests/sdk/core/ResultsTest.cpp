@@ -178,6 +178,23 @@ TEST_F(AndroidBridgeCallableTest, ADecodeErrorBecomesFailureMinusOneWithFinallyO
     }
 }
 
+TEST_F(AndroidBridgeCallableTest, ADecodeErrorCarriesNoPieceOfTheText) {
+    ZeltoInitializer::SetDebugLog(true);
+    // The JSON reader quotes the text it stopped at: here a piece of the token.
+    for (const char* text : {R"({"access_token":"tok-secret-1)", R"({"password":tok-secret-2})"}) {
+        journal_.clear();
+        logs_->Clear();
+        Success(*Make(), text);
+        EXPECT_EQ(journal_, (std::vector<std::string>{"failure:-1", "finally"})) << text;
+        EXPECT_NE(message_.find("syntax error"), std::string::npos) << message_;
+        EXPECT_EQ(message_.find("tok-secret"), std::string::npos) << message_;
+        const auto errors = Errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind("AndroidBridgeCallable 回调数据解析出错 - ", 0), 0u) << errors[0];
+        EXPECT_TRUE(logs_->Matching("tok-secret").empty()) << logs_->Matching("tok-secret")[0];
+    }
+}
+
 TEST_F(AndroidBridgeCallableTest, AThrowingSuccessActionIsLoggedAndAnsweredOnce) {
     Success(*Make(true), R"({"value":"v"})");
     EXPECT_EQ(journal_, (std::vector<std::string>{"success:v", "finally"}));
