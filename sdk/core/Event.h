@@ -9,9 +9,11 @@
 // gone. Owners keep their Subscriptions as their last members.
 //
 // Raise copies the handler list under the lock and calls the handlers outside
-// it, in the order they were added; a handler added or removed during a raise
-// takes effect at the next one. An exception of a handler stops the raise and
-// reaches its caller. Any thread may add, remove and raise.
+// it, in the order they were added; a handler added during a raise runs from
+// the next one. A handler whose Subscription is reset or destroyed is not
+// called any more, also later in a raise under way (its owner may be going).
+// An exception of a handler stops the raise and reaches its caller. Any
+// thread may add, remove and raise.
 #include <algorithm>
 #include <condition_variable>
 #include <functional>

@@ -304,6 +304,46 @@ TEST(EventThreads, ASubscriptionResetWhileAnotherThreadRaisesWaitsForTheRunningH
     EXPECT_FALSE(event.HasHandlers());
 }
 
+// An earlier handler of the same raise or post destroys the owner of a later one.
+TEST(EventTest, AnOwnerDestroyedDuringARaiseIsNotCalledLaterInIt) {
+    struct Owner {
+        std::vector<int> seen;
+        Subscription subscription;  // last
+    };
+    Event<int> event;
+    int calls = 0;
+    auto owner = std::make_unique<Owner>();
+    auto first = event.Add([&](int) { owner.reset(); });
+    Owner* raw = owner.get();
+    owner->subscription = event.Add([raw, &calls](int v) {
+        ++calls;
+        raw->seen.push_back(v);
+    });
+    event.Raise(1);
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(event.HasHandlers(), true);  // only the first
+}
+
+TEST_F(NotificationCenterTest, AnObserverDestroyedByAnEarlierHandlerIsNotCalledInThatPost) {
+    struct Page {
+        std::vector<std::string> seen;
+        NotificationObserver observer;  // last
+    };
+    NotificationObserver first;
+    auto page = std::make_unique<Page>();
+    Page* raw = page.get();
+    Center().AddObserver(first, "n", [&] { page.reset(); });
+    Center().AddObserver(page->observer, "n", [this, raw] {
+        calls_.push_back("page");
+        raw->seen.push_back("page");
+    });
+    Center().Post("n");
+    EXPECT_EQ(page, nullptr);
+    EXPECT_TRUE(calls_.empty());
+    EXPECT_EQ(Center().Names(), (std::vector<std::string>{"n"}));
+}
+
 TEST(EventTest, HandlersRunInOrderAndLeaveWithTheirSubscription) {
     Event<std::string> event;
     std::vector<std::string> seen;
