@@ -15,13 +15,15 @@ std::string Normalize(std::string_view name) {
     return n;
 }
 
-constexpr std::array<std::string_view, 13> kSecretNames = {"authorization",
+constexpr std::array<std::string_view, 15> kSecretNames = {"authorization",
                                                            "chk_code",
                                                            "sms_code",
                                                            "verify_code",
                                                            "verification_code",
                                                            "bind_account_code",
                                                            "wx_code",
+                                                           "auth_code",
+                                                           "authcode",
                                                            "id_number",
                                                            "id_no",
                                                            "id_card",

@@ -3,6 +3,7 @@
 // parameter is secret when its name (ASCII case ignored, '-' read as '_')
 //   - is "authorization", or a verification code ("chk_code", "sms_code",
 //     "verify_code", "verification_code", "bind_account_code", "wx_code",
+//     "auth_code" (an authorization code: "authCode" of the Apple login),
 //     and "code" when its value is a text: a numeric "code" is an error code),
 //     or an identity number ("id_number", "id_no", "id_card", "idcard",
 //     "identity_number", "identity_no"), or "mac_key";

@@ -193,9 +193,9 @@ TEST(SecretMaskingTest, UrlQueries) {
 }
 
 TEST(SecretMaskingTest, SecretNames) {
-    for (const char* name :
-         {"authorization", "password", "new_password", "access_token", "refreshToken", "chk_code",
-          "sms_code", "wx_code", "id_number", "ID_CARD", "mac_key", "Cookie"}) {
+    for (const char* name : {"authorization", "password", "new_password", "access_token",
+                             "refreshToken", "chk_code", "sms_code", "wx_code", "authCode",
+                             "auth-code", "id_number", "ID_CARD", "mac_key", "Cookie"}) {
         EXPECT_TRUE(SecretMasking::IsSecretName(name)) << name;
     }
     for (const char* name :
