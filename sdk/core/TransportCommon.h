@@ -63,7 +63,8 @@ void AnswerSuccessBody(const ErasedResultCallable& callable, const std::string& 
 
 // The error of an error body: its "code" and "message" (a missing code: the
 // HTTP status, with the body as message when the message is missing too; a
-// missing message otherwise: ""). Throws when the body is not a JSON object.
+// missing message otherwise: ""). Throws when the body is not a JSON object,
+// its "code" not a number in the 32-bit range or its "message" not a text.
 ServiceError DecodeErrorBody(std::int64_t status, const std::string& body);
 
 // The 401 rule. With an account service and a request whose HasToken and
