@@ -157,7 +157,13 @@ TEST_F(ServerConfigurationTest, SuccessStoresFlagsPostsThenAnswersTheCaller) {
     EXPECT_TRUE(stored->AuthItems.empty());
     ASSERT_EQ(stored->PayItems.size(), 1u);
     EXPECT_EQ(stored->PayItems[0].Category, 2);
-    EXPECT_TRUE(Logs().Contains("初始应用配置获取成功"));
+    std::vector<std::string> fetchLines;
+    for (const auto& line : CoreLines()) {
+        if (line.find("应用配置") != std::string::npos)
+            fetchLines.push_back(line);
+    }
+    EXPECT_EQ(fetchLines, (std::vector<std::string>{"发起当前应用配置请求", "获取应用配置成功",
+                                                    "初始应用配置获取成功"}));
 
     Configuration().FetchServerConfig(
         ResultCallable<AppServerConfigPtr>([this](const AppServerConfigPtr& c) {
