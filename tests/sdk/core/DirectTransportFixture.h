@@ -78,6 +78,9 @@ struct TransportCase {
     std::string traceId{};
     std::size_t requests = 1;  // reaching the server
     std::size_t sends = 1;     // built and sent
+    // Network lines written in this order (others may come between);
+    // "<message>" stands for the failure's message.
+    std::vector<std::string> lines{};
 };
 
 inline void PrintTo(const TransportCase& c, std::ostream* out) {
@@ -154,6 +157,7 @@ protected:
         }
         EXPECT_EQ(server_.RequestsTo("/v1/things").size(), c.requests);
         EXPECT_EQ(Sends(), c.sends);
+        ExpectNetworkLinesInOrder(c.lines, outcome.error.Message());
         if (c.signedIn) {
             EXPECT_EQ(account_->refreshes, 1);
             const auto requests = server_.RequestsTo("/v1/things");
@@ -212,6 +216,21 @@ protected:
         std::size_t n = 0;
         for (const auto& line : NetworkLines()) n += line.find(part) != std::string::npos ? 1 : 0;
         return n;
+    }
+    // Each of `expected` is a network line, in this order; "<message>" in
+    // them is replaced by `message`.
+    void ExpectNetworkLinesInOrder(const std::vector<std::string>& expected,
+                                   const std::string& message) const {
+        const auto lines = NetworkLines();
+        auto from = lines.begin();
+        for (std::string text : expected) {
+            const std::size_t at = text.find("<message>");
+            if (at != std::string::npos)
+                text.replace(at, std::string("<message>").size(), message);
+            from = std::find(from, lines.end(), text);
+            ASSERT_NE(from, lines.end()) << "no network line (in order): " << text;
+            ++from;
+        }
     }
     bool HasNetworkLine(const std::string& text) const {
         const auto lines = NetworkLines();

@@ -81,7 +81,9 @@ const std::vector<TransportCase>& CodeCases() {
          .code = -1001,
          .message = "Request timeout",
          .requests = 2,
-         .sends = 2},
+         .sends = 2,
+         .lines = {"Response: /v1/things | RequestTimeout - {}",
+                   "Response: /v1/things | RequestTimeout - {}"}},
         {.name = "Status500ErrorObject",
          .responses = {Reply(500, R"({"code":1001,"message":"busy"})", {{"trace-id", "tr-500"}})},
          .retry = true,
@@ -92,7 +94,8 @@ const std::vector<TransportCase>& CodeCases() {
          .responses = {HtmlReply(500, "<html>down</html>")},
          .retry = true,
          .code = -1003,
-         .message = "InternalServerError - <html>down</html>"},
+         .message = "InternalServerError - <html>down</html>",
+         .lines = {"Response: /v1/things | InternalServerError - <html>down</html>"}},
         {.name = "Status401WithoutRefresh",
          .responses = {Reply(401, "{}")},
          .code = 401,
@@ -115,7 +118,8 @@ const std::vector<TransportCase>& CodeCases() {
          .responses = {Reply(201, R"({"value":"made"})")},
          .retry = true,
          .success = true,
-         .value = "made"},
+         .value = "made",
+         .lines = {R"(Response: /v1/things | Created - {"value":"made"})"}},
         {.name = "Status204IsSuccess",
          .responses = {Reply(204, "")},
          .retry = true,
@@ -150,8 +154,7 @@ TEST_P(NativeCoreNetworkCodeTest, MapsTheOutcome) {
     RunCase(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(CodeTable, NativeCoreNetworkCodeTest,
-                         ::testing::ValuesIn(CodeCases()),
+INSTANTIATE_TEST_SUITE_P(CodeTable, NativeCoreNetworkCodeTest, ::testing::ValuesIn(CodeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- Resends and time-outs
