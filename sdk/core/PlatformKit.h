@@ -4,8 +4,9 @@
 // NativePlatformKit::Service() is the kit of the process, an
 // AndroidServiceKit that forwards to the Android-side core wrapper classes.
 //
-// No lock of its own: every call runs on the caller's thread, and the
-// Android side serializes its storage and logging itself.
+// No lock around the calls: every call runs on the caller's thread, and the
+// Android side serializes its storage and logging itself (only the lazily
+// made device-information module is guarded).
 #include <memory>
 #include <mutex>
 #include <optional>
