@@ -67,9 +67,10 @@ const std::vector<TransportCase>& CodeCases() {
          .requests = 0,
          .sends = 2,
          .lines = {"请求失败: 指定重新发起请求..", "请求失败: 网络状态异常 <message>"}},
-        {.name = "TimeOutWithoutResend",
-         .responses = {Delayed(Reply(200, R"({"value":"late"})"), 4s)},
-         .timeout = 1s,
+        // 1.9 s waits one whole second: the answer at 1.5 s comes too late.
+        {.name = "TimeOutInWholeSecondsWithoutResend",
+         .responses = {Delayed(Reply(200, R"({"value":"late"})"), 1500ms)},
+         .timeout = 1900ms,
          .code = -1001,
          .message = "Timeout was reached",
          .lines = {"请求失败: 超时 Timeout was reached"}},
