@@ -47,6 +47,7 @@ done
 expect player "[AppEntry] Invoke game entry"
 expect player "[GameEntry] Start: channel=velmarsk, app version=9"
 expect player "[player] launch trace completed by the game"
+expect player "[GameEntry] SDK server configuration updated: 2 login option(s), 1 payment option(s) enabled"
 [ "$(count server '] report ')" -eq 0 ] || fail "clean: a successful launch sent a report"
 
 # Each version attempt makes a main and a fallback try.

@@ -93,6 +93,36 @@ TEST(ServiceErrorTest, JsonHasOnlyCodeAndMessage) {
     EXPECT_EQ(empty.Message(), "");
 }
 
+// A code outside 32 bits is a decode error, never a code cut to 32 bits
+// (4294967296 would read as 0, which is success).
+TEST(ServiceErrorTest, CodeMustBeA32BitInteger) {
+    struct Case {
+        const char* json;
+        bool ok;
+        int code;
+    };
+    const Case cases[] = {
+        {R"({"code":-2147483648})", true, -2147483648},
+        {R"({"code":2147483647})", true, 2147483647},
+        {R"({"code":401.0})", true, 401},
+        {R"({"code":4294967296})", false, 0},
+        {R"({"code":2147483648})", false, 0},
+        {R"({"code":-2147483649})", false, 0},
+        {R"({"code":18446744073709551615})", false, 0},
+        {R"({"code":1e300})", false, 0},
+        {R"({"code":true})", false, 0},
+        {R"({"code":"401"})", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        if (c.ok) {
+            EXPECT_EQ(DecodeJson<ServiceError>(c.json).Code(), c.code);
+        } else {
+            EXPECT_THROW(DecodeJson<ServiceError>(c.json), std::exception);
+        }
+    }
+}
+
 struct Record {
     std::string value;
 };
