@@ -244,20 +244,22 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         active.emplace(easy, std::move(p));
     }
 
-    // Ends one running exchange with libcurl's result, or as stopped.
+    // Ends one running exchange with libcurl's result, or as stopped. The
+    // handle is detached and freed after the completion ran, so that the
+    // answer does not wait for libcurl's clean-up.
     void End(CURL* easy, CURLcode rc, bool stopped, const char* stopText = nullptr) {
         auto node = active.extract(easy);
         if (node.empty()) {
             return;
         }
-        curl_multi_remove_handle(multi, easy);
         Pending& p = *node.mapped();
         HttpResponse response = ResponseOf(p.exchange->Finish(rc, stopped));
         if (stopText) {
             response.errorMessage = stopText;
         }
-        p.exchange.reset();
         Deliver(p, std::move(response));
+        curl_multi_remove_handle(multi, easy);
+        p.exchange.reset();
     }
 
     void Run() {
