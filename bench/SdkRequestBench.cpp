@@ -1,15 +1,24 @@
 // One signed POST round trip through the whole SDK path (request object,
 // envelope, the Linux HttpManager4Engine, a loopback server, decode,
 // answer on the main thread at the next frame) against a bare libcurl POST
-// of the same body and headers to the same server. Wall time per round trip;
-// the main thread runs frames back to back while it waits (the answer comes
-// at the first frame after it arrived).
+// of the same body and headers to the same server, and the HTTP client
+// alone between the two. Wall time per round trip. Every path keeps one
+// connection to the server for the whole run.
+//
+// While it waits, the main thread runs frames back to back, as a game's
+// busy main thread does (yielding between frames): the answer is drained
+// at the first frame after it was posted, about a microsecond later here.
+// Blocking on a condition that Post signals instead would add a thread
+// wake-up (tens of microseconds) to every round trip, which the bare path
+// does not have.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <httplib.h>
 
+#include <atomic>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -20,6 +29,7 @@
 #include "host/android/CoreClasses.h"
 #include "platform/android/AndroidBridge.h"
 #include "platform/engine/Player.h"
+#include "platform/net/HttpClient.h"
 #include "sdk/core/AndroidPlatformNetwork.h"
 #include "sdk/core/ZeltoSdk.h"
 
@@ -76,25 +86,30 @@ private:
     std::filesystem::path path_;
 };
 
-// The loopback server of both paths: answers the order and keeps the last
-// order request. TCP_NODELAY, so that no Nagle wait enters the figures.
+// The loopback server of every path: answers the order and keeps the last
+// order request. TCP_NODELAY, so that no Nagle wait enters the figures; no
+// limit on the requests of one kept-alive connection (cpp-httplib closes
+// every fifth by default, which would add a connect to one round trip in
+// five).
 class BenchServer {
 public:
     struct Sample {
         httplib::Headers headers;
         std::string body;
-        std::string Header(const std::string& name) const {
-            auto it = headers.find(name);
-            return it == headers.end() ? "" : it->second;
-        }
     };
 
     BenchServer() {
         server_.set_tcp_nodelay(true);
+        server_.set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
         server_.Post(kPath, [this](const httplib::Request& req, httplib::Response& res) {
             {
                 std::lock_guard lock(mutex_);
                 last_ = {req.headers, req.body};
+                // The server's own entries, not sent by the client.
+                for (const char* name :
+                     {"REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"}) {
+                    last_.headers.erase(name);
+                }
             }
             res.set_content(kAnswer, "application/json");
         });
@@ -191,8 +206,21 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* out) 
     return size * count;
 }
 
+// What the SDK sent, for the other paths: every header but the two libcurl
+// sets from the URL and the body.
+platform::HeaderList SentHeaders(const BenchServer::Sample& sample) {
+    platform::HeaderList headers;
+    for (const auto& [name, value] : sample.headers) {
+        if (name != "Host" && name != "Content-Length") {
+            headers.emplace_back(name, value);
+        }
+    }
+    return headers;
+}
+
 // The same body and headers as the SDK sent, posted with one reused easy
-// handle (the SDK's client keeps its connections too).
+// handle (the SDK's client keeps its connection too). Fails when the server
+// did not receive exactly the SDK's request.
 void BM_BareCurlPostRoundTrip(benchmark::State& state) {
     SdkBench bench;  // the same server, and a sample of the SDK's request
     if (!bench.RoundTrip()) {
@@ -204,10 +232,8 @@ void BM_BareCurlPostRoundTrip(benchmark::State& state) {
 
     CURL* curl = curl_easy_init();
     curl_slist* headers = nullptr;
-    for (const char* name : {"Content-Type", "device_category", "mainland", "Accept-Language",
-                             "app_id", "nonce", "timestamp", "sign"}) {
-        headers =
-            curl_slist_append(headers, (std::string(name) + ": " + sample.Header(name)).c_str());
+    for (const auto& [name, value] : SentHeaders(sample)) {
+        headers = curl_slist_append(headers, (name + ": " + value).c_str());
     }
     std::string response;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -227,10 +253,53 @@ void BM_BareCurlPostRoundTrip(benchmark::State& state) {
             break;
         }
     }
+    const BenchServer::Sample bare = bench.Server().Last();
+    if (bare.headers != sample.headers || bare.body != sample.body) {
+        state.SkipWithError("the bare POST differs from the SDK's request");
+    }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
 }
 BENCHMARK(BM_BareCurlPostRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The SDK's request through platform::HttpClient alone (the Android side's
+// client, without envelope, bridge or main thread): the caller waits for
+// the completion on the network thread as the main thread waits above, so
+// only the hop to the network thread is added to the bare path.
+void BM_HttpClientPostRoundTrip(benchmark::State& state) {
+    SdkBench bench;
+    if (!bench.RoundTrip()) {
+        state.SkipWithError("the SDK round trip failed");
+        return;
+    }
+    const BenchServer::Sample sample = bench.Server().Last();
+    platform::HttpClient client;
+    platform::HttpRequest request;
+    request.method = "POST";
+    request.url = bench.Server().BaseUrl() + kPath;
+    request.headers = SentHeaders(sample);
+    request.body = sample.body;
+    for (auto _ : state) {
+        std::atomic<bool> done{false};
+        bool ok = false;
+        client.SendAsync(request, [&](platform::HttpResponse response) {
+            ok = response.statusCode == 200 && response.body == kAnswer;
+            done.store(true, std::memory_order_release);
+        });
+        while (!done.load(std::memory_order_acquire)) {
+            std::this_thread::yield();
+        }
+        if (!ok) {
+            state.SkipWithError("the HTTP client POST failed");
+            break;
+        }
+    }
+    const BenchServer::Sample sent = bench.Server().Last();
+    if (sent.headers != sample.headers || sent.body != sample.body) {
+        state.SkipWithError("the HTTP client POST differs from the SDK's request");
+    }
+}
+BENCHMARK(BM_HttpClientPostRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
