@@ -1,5 +1,6 @@
 // The launch-trace hot path a game hits on every stage: StageStart + StageOk,
 // each saving the trace durably to the SQLite preference store.
+#include "bench/BenchFolder.h"
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -15,24 +16,6 @@ namespace {
 using Quorvel::Launcher::AppConfig;
 using Quorvel::Launcher::LaunchTraceRecorder;
 
-class BenchFolder {
-public:
-    BenchFolder() {
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() /
-                ("quorvel-bench-" + std::to_string(random()) + std::to_string(random()));
-        std::filesystem::create_directories(path_ / "data");
-        std::filesystem::create_directories(path_ / "assets");
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // A launch has a few dozen stages; start a new trace every so many pairs so
 // the stored trace keeps a realistic size.

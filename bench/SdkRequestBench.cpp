@@ -11,6 +11,7 @@
 // Blocking on a condition that Post signals instead would add a thread
 // wake-up (tens of microseconds) to every round trip, which the bare path
 // does not have.
+#include "bench/BenchFolder.h"
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -67,24 +68,6 @@ private:
     std::shared_ptr<Sdk::ZeltoParameters> parameters_ = std::make_shared<Sdk::ZeltoParameters>();
 };
 
-class BenchFolder {
-public:
-    BenchFolder() {
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() /
-                ("quorvel-sdk-bench-" + std::to_string(random()) + std::to_string(random()));
-        std::filesystem::create_directories(path_ / "data");
-        std::filesystem::create_directories(path_ / "assets");
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // The loopback server of every path: answers the order and keeps the last
 // order request. TCP_NODELAY, so that no Nagle wait enters the figures; no

@@ -1,0 +1,25 @@
+#pragma once
+// A temp folder with "data" and "assets" inside, removed when it goes away.
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+
+class BenchFolder {
+public:
+    BenchFolder() {
+        std::random_device random;
+        path_ = std::filesystem::temp_directory_path() /
+                ("quorvel-bench-" + std::to_string(random()) + std::to_string(random()));
+        std::filesystem::create_directories(path_ / "data");
+        std::filesystem::create_directories(path_ / "assets");
+    }
+    ~BenchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
