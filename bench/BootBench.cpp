@@ -2,6 +2,7 @@
 // hand-over to the sample game, against the development backend on
 // 127.0.0.1. Counted is the main thread's CPU time spent in frames; the waits
 // for sockets and worker threads between frames are left out.
+#include "bench/BenchFolder.h"
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -28,25 +29,13 @@ double ThreadCpuMs() {
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
-class BootBenchFolder {
+// The bench folder with the sample's metadata files in its assets folder.
+class BootBenchFolder : public BenchFolder {
 public:
     BootBenchFolder() {
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() /
-                ("quorvel-boot-bench-" + std::to_string(random()) + std::to_string(random()));
-        std::filesystem::create_directories(path_ / "data");
-        std::filesystem::create_directories(path_ / "assets");
         std::filesystem::copy(std::filesystem::path(QUORVEL_SAMPLE_ASSETS_DIR) / "AOTDlls",
-                              path_ / "assets" / "AOTDlls");
+                              Path() / "assets" / "AOTDlls");
     }
-    ~BootBenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
 };
 
 struct BootCost {
