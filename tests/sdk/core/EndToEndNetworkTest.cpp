@@ -11,7 +11,7 @@
 #include "platform/base/Crypto.h"
 #include "platform/base/Text.h"
 #include "sdk/core/ZeltoSdk.h"
-#include "tests/sdk/core/NetworkTestSupport.h"
+#include "tests/support/sdk/NetworkFixture.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/base/Text.h"
 #include "sdk/core/ZSDKConfigUpdateTimer.h"
 #include "sdk/core/ZeltoSdk.h"
-#include "tests/sdk/core/NetworkTestSupport.h"
+#include "tests/support/sdk/NetworkFixture.h"
 
 namespace {
 
