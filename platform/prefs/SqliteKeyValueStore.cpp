@@ -195,8 +195,11 @@ void CheckFile(const fs::path& file, bool write) {
         throw StoreError(SQLITE_NOTADB, true, "file is not a database");
     }
     if (write) {
+        // By name, not through a descriptor: closing one would drop the
+        // locks SQLite holds on the file. Absent or a link: left alone.
         for (const char* suffix : {"-wal", "-shm"}) {
-            (void)::chmod((file.string() + suffix).c_str(), 0600);  // absent: nothing to do
+            (void)::fchmodat(AT_FDCWD, (file.string() + suffix).c_str(), 0600,
+                             AT_SYMLINK_NOFOLLOW);
         }
     }
 }

@@ -287,16 +287,15 @@ TEST_F(DamagedStoreTest, ImmutableFileOrFolderKeepsValuesInMemory) {
     }
 }
 
-TEST_F(DamagedStoreTest, OpeningMakesAnExistingFileOwnerOnly) {
-    Seed();
+TEST_F(DamagedStoreTest, OpeningMakesExistingFilesOwnerOnly) {
+    SqliteKeyValueStore first(File());
+    first.Set("k", "v");  // its -wal and -shm exist while it is open
     for (const char* suffix : {"", "-wal", "-shm"}) {
         const std::string path = File().string() + suffix;
-        if (fs::exists(path)) {
-            ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-        }
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0) << path;
     }
-    SqliteKeyValueStore store(File(), "kv", Sink());
-    store.Set("k", "v");
+    SqliteKeyValueStore second(File(), "kv", Sink());
+    EXPECT_EQ(second.Get("k"), "v");
     for (const char* suffix : {"", "-wal", "-shm"}) {
         const std::string path = File().string() + suffix;
         struct stat st {};
