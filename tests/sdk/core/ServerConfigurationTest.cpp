@@ -286,9 +286,11 @@ TEST_P(NoConfigurationAnswerTest, TheFirstFetchFailsAndTriesTheBackupGateway) {
     EXPECT_TRUE(posted_.empty());
     EXPECT_FALSE(Configuration().IsUpdated());
     EXPECT_EQ(Configuration().ServerConfig(), nullptr);
-    EXPECT_EQ(ErrorLines(), (std::vector<std::string>{
-                                "获取应用配置失败，-1 - the server answered no configuration",
-                                "初始应用配置获取失败，-1 - the server answered no configuration"}));
+    EXPECT_EQ(
+        ErrorLines(),
+        (std::vector<std::string>{
+            "[ ZeltoCore ] 获取应用配置失败，-1 - the server answered no configuration",
+            "[ ZeltoCore ] 初始应用配置获取失败，-1 - the server answered no configuration"}));
     ASSERT_EQ(http_->Count(), 2u);
     EXPECT_EQ(Url(1).rfind("http://127.0.0.1:11/", 0), 0u);
 }
@@ -307,8 +309,9 @@ TEST_P(NoConfigurationAnswerTest, ARefreshKeepsTheStoredConfigurationAndTheTimer
     EXPECT_EQ(posted_.size(), 1u);  // observers are not told
     EXPECT_TRUE(Configuration().IsUpdated());
     EXPECT_EQ(Configuration().ServerConfig(), stored);
-    EXPECT_EQ(ErrorLines(), (std::vector<std::string>{
-                                "获取应用配置失败，-1 - the server answered no configuration"}));
+    EXPECT_EQ(ErrorLines(),
+              (std::vector<std::string>{
+                  "[ ZeltoCore ] 获取应用配置失败，-1 - the server answered no configuration"}));
     EXPECT_EQ(http_->Count(), 2u);  // a refresh failure does not switch addresses
 
     P().RunFrame(600000);
