@@ -221,8 +221,9 @@ public:
     bool stopped = false;
     bool everyTime = false;     // also the drivers made for later operations
     std::function<bool()> when;  // only once this holds; empty: from the start
+    bool released = false;       // stops for good
     void LateUpdate() override {
-        if (when && !when()) {
+        if (released || (when && !when())) {
             return;
         }
         auto driver = GetPlayer().Find("[AssetSystem]");
@@ -605,10 +606,11 @@ TEST_P(AppEntryDestroyTest, EndsTheBootSilently) {
     const auto lastStageIs = [](const char* stage) {
         return stage == nullptr || LaunchTraceStorage::ReadTrace().last_stage == stage;
     };
+    AssetDriverStopper* stopper = nullptr;
     if (c.hangFromStage != nullptr) {
-        auto& stopper = P().CreateObject("stopper")->AddComponent<AssetDriverStopper>();
-        stopper.everyTime = true;
-        stopper.when = [&] { return lastStageIs(c.hangFromStage); };
+        stopper = &P().CreateObject("stopper")->AddComponent<AssetDriverStopper>();
+        stopper->everyTime = true;
+        stopper->when = [&] { return lastStageIs(c.hangFromStage); };
     }
     AddAppEntry();
     ASSERT_TRUE(
@@ -641,6 +643,13 @@ TEST_P(AppEntryDestroyTest, EndsTheBootSilently) {
         [&](const std::string& start) { return linesAtDestroy.back().rfind(start, 0) == 0; }))
         << linesAtDestroy.back();
     const auto traceAtDestroy = LaunchTraceStorage::ReadTrace();
+    if (stopper != nullptr) {
+        // The operations go on again (a new one brings a new driver): a wait
+        // the destroy did not end would now resume the boot.
+        stopper->released = true;
+        (void)platform::assets::AssetSystem::GetPackage(AppConfig::PackageName)
+            .LoadRawFileAsync(kDllName, 0);
+    }
     // Operations already running are not stopped by the destroy: let their
     // requests end before counting (the clock stands still meanwhile).
     const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
