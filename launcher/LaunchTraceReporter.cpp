@@ -67,17 +67,6 @@ private:
     std::string id_;
 };
 
-int requestsOnTheirWay = 0;  // main thread
-
-// Counts one report request for the life of its exchange.
-class RequestOnItsWay {
-public:
-    RequestOnItsWay() { ++requestsOnTheirWay; }
-    ~RequestOnItsWay() { --requestsOnTheirWay; }
-    RequestOnItsWay(const RequestOnItsWay&) = delete;
-    RequestOnItsWay& operator=(const RequestOnItsWay&) = delete;
-};
-
 SendResult OutcomeOfCode(long code) {
     return code >= 400 && code < 500 ? SendResult::Drop : SendResult::Retry;
 }
@@ -90,7 +79,6 @@ platform::Task<SendResult> PostJson(std::string url, std::string body, std::stri
     request->SetRequestHeader("Content-Type", "application/json");
     request->SetTimeoutSeconds(AppConfig::LaunchTraceRequestTimeoutSeconds);
     request->SendWebRequest();
-    const RequestOnItsWay counted;
     const platform::WebRequest* pending = request.get();
     co_await platform::WaitUntil([pending] { return pending->IsDone(); });
 
@@ -169,10 +157,6 @@ platform::Task<void> LaunchTraceReporter::FlushQueue(std::string env) {
     co_await FlushGroup("dev", std::move(dev));
     co_await FlushGroup("review", std::move(review));
     co_await FlushGroup("prod", std::move(prod));
-}
-
-int LaunchTraceReporter::RequestsOnTheirWay() {
-    return requestsOnTheirWay;
 }
 
 bool LaunchTraceReporter::IsValidEnv(std::string_view env) {

@@ -31,10 +31,6 @@ public:
     // or refused it; `env` stands in for an unknown env of a queued event.
     static platform::Task<void> FlushQueue(std::string env);
 
-    // Report and batch requests on their way (what a quit waits for). Read
-    // between frames, 0 means every answer has been applied to the queue.
-    static int RequestsOnTheirWay();
-
     // "dev", "review" and "prod" only.
     static bool IsValidEnv(std::string_view env);
     // Known names stay, "develop"/"trial"/"release" map to

@@ -13,6 +13,7 @@
 
 #include "launcher/LaunchTraceId.h"
 #include "launcher/LaunchTraceReporter.h"
+#include "platform/net/InFlightRequests.h"
 #include "tests/launcher/LaunchTraceTestFixture.h"
 
 namespace {
@@ -423,8 +424,15 @@ TEST_F(LaunchTraceRecorderTest, ASlowServerGetsEachLaunchReportOnceAcrossThreeSt
         recorder.StageFail("update_manifest", "manifest_update_failed",
                            "Update package manifest failed");
         P().RunFrame(300);  // the quit
-        ASSERT_TRUE(PumpUntil([] { return LaunchTraceReporter::RequestsOnTheirWay() == 0; },
-                              std::chrono::milliseconds(2000)))
+        // As the player's exit: frames until a whole frame ran with no
+        // request on its way, at most 2000 ms (real time: real sockets).
+        int quietFrames = 0;
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                quietFrames = platform::InFlightRequests::Count() > 0 ? 0 : quietFrames + 1;
+                return quietFrames > 1;
+            },
+            std::chrono::milliseconds(2000)))
             << "start " << start;
         P().SendQuit();
     }

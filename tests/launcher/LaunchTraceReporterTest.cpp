@@ -131,9 +131,7 @@ TEST_F(LaunchTraceReporterTest, CounterAndEventAreSavedBeforeTheRequestGoesOut) 
     const LaunchTraceEvent event = MakeEvent("evt_1", "prod");
     platform::Spawn(LaunchTraceReporter::Report(event));
     ASSERT_TRUE(PumpUntil([&] { return server_.Requests().size() == 1; }));
-    EXPECT_EQ(LaunchTraceReporter::RequestsOnTheirWay(), 1);
     RestartPlayer();  // killed while the request is on its way
-    EXPECT_EQ(LaunchTraceReporter::RequestsOnTheirWay(), 0);
     EXPECT_EQ(P().Prefs().GetString(LimitKey(event)), "20260101|1");
     EXPECT_EQ(QueuedIds(), std::vector<std::string>{"evt_1"});
 }
