@@ -4,6 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "launcher/AOTMetadataLoader.h"
 #include "launcher/LaunchTraceClient.h"
 #include "launcher/LaunchTraceRecorder.h"
 #include "launcher/LaunchTraceStorage.h"
@@ -13,6 +18,7 @@
 namespace boottest {
 namespace {
 
+using Quorvel::Launcher::AOTMetadataLoader;
 using Quorvel::Launcher::LaunchTraceClient;
 using Quorvel::Launcher::LaunchTraceStorage;
 using ::testing::ElementsAre;
@@ -486,6 +492,15 @@ void PrintTo(const DestroyCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// Lengthens the first metadata file (its payload is opaque) so that its read
+// is still on its way in the frame of the destroy: a small local file may be
+// read before the loader's wait, and the stage would pass in that frame.
+void SlowDownTheFirstMetadataRead() {
+    const auto file = AOTMetadataLoader::GetMetadataPath(
+        AOTMetadataLoader::GetMetadataFileName(AppConfig::AOTMetaAssemblies.front()));
+    std::ofstream(file, std::ios::binary | std::ios::app) << std::string(48u << 20, '\0');
+}
+
 class AppEntryDestroyTest : public AppEntryTest,
                             public ::testing::WithParamInterface<DestroyCase> {};
 
@@ -494,6 +509,9 @@ TEST_P(AppEntryDestroyTest, EndsTheBootSilently) {
     server_->SetFailFirst(devserver::RequestKind::Version, c.failVersionRequests);
     if (c.hangAssetOperations) {
         P().CreateObject("stopper")->AddComponent<AssetDriverStopper>().everyTime = true;
+    }
+    if (std::string_view(c.name) == "MetadataRead") {
+        SlowDownTheFirstMetadataRead();
     }
     AddAppEntry();
     ASSERT_TRUE(Pump([&] { return Logs().Contains(c.destroyAfterLine); }));
