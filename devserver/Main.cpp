@@ -17,6 +17,7 @@
 #include <string>
 
 #include "devserver/DevServer.h"
+#include "platform/base/AtomicFile.h"
 
 namespace {
 
@@ -110,7 +111,13 @@ int main(int argc, char** argv) {
               << "[devserver] content at " << server.ContentUrl() << "\n"
               << "[devserver] port " << server.Port() << std::endl;
     if (!portFile.empty()) {
-        std::ofstream(portFile) << server.Port() << "\n";
+        try {
+            platform::WriteFileAtomically(portFile, std::to_string(server.Port()) + "\n");
+        } catch (const std::exception& e) {
+            std::cerr << "quorvel_devserver: " << e.what() << "\n";
+            server.Stop();
+            return 1;
+        }
     }
 
     int received = 0;
