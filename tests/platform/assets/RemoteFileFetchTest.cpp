@@ -78,8 +78,8 @@ TEST_F(RemoteFileFetchTest, FramesGoOnWhileTheCheckRunsOnItsOwnThread) {
 
 // The check reads the fetched bytes: destroying the fetch waits for it.
 TEST_F(RemoteFileFetchTest, DestroyingTheFetchWaitsForARunningCheck) {
-    auto fetch = std::make_unique<RemoteFileFetch>(*remote_, "file.bytes", 1, 30,
-                                                   std::string(), HeldCheck());
+    auto fetch = std::make_unique<RemoteFileFetch>(*remote_, "file.bytes", 1, 30, std::string(),
+                                                   HeldCheck());
     FramesUntilChecking(*fetch);
     Release();
     fetch.reset();

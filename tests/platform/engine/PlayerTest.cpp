@@ -153,7 +153,8 @@ TEST(EngineLogTest, WritesControlCharactersEscapedSoEachRecordIsOneLine) {
         SCOPED_TRACE(row.written);
         platform::EngineLog log;
         std::vector<std::string> heard;
-        log.AddListener([&](platform::LogLevel, const std::string& text) { heard.push_back(text); });
+        log.AddListener(
+            [&](platform::LogLevel, const std::string& text) { heard.push_back(text); });
         testing::internal::CaptureStderr();
         log.Warning(row.message);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Warning] " + row.written + "\n");
