@@ -21,12 +21,14 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: quorvel_devserver --content <folder> [--port N] [--port-file <file>] "
+    "[--package-path P] [--assets-folder NAME] [--asset-system-folder NAME] "
+    "[--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N] "
+    "[--fail-init-info N] [--app-server-config <JSON file>] [--help]\n";
+
 int Usage(const std::string& error) {
-    std::cerr << "quorvel_devserver: " << error << "\n"
-              << "usage: quorvel_devserver --content <folder> [--port N] [--port-file <file>] "
-                 "[--package-path P] [--assets-folder NAME] [--asset-system-folder NAME] "
-                 "[--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N] "
-                 "[--fail-init-info N] [--app-server-config <JSON file>]\n";
+    std::cerr << "quorvel_devserver: " << error << "\n" << kUsage;
     return 2;
 }
 
@@ -57,6 +59,10 @@ int main(int argc, char** argv) {
     };
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
         if (i + 1 >= argc)
             return Usage("missing value for " + flag);
         const std::string value = argv[++i];

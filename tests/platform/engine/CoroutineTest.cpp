@@ -75,8 +75,57 @@ TEST_F(CoroutineTest, PausedDelayContinuesWhenTimeScaleReturns) {
     EXPECT_EQ(marks_, (std::vector<std::string>{"200"}));
 }
 
+// Waits `ms` of real time and records the real time when it ended, or "canceled".
+Task<> RealtimeDelayThenMark(std::int64_t ms, std::vector<std::string>* marks,
+                             CancellationToken token = {}) {
+    try {
+        co_await platform::DelayRealtime(ms, token);
+        marks->push_back(std::to_string(platform::Player::Current().Clock().RealtimeMs()));
+    } catch (const OperationCanceledException&) {
+        marks->push_back("canceled");
+    }
+}
+
+TEST_F(CoroutineTest, DelayRealtimeRunsOnRealTimeWhateverTheTimeScale) {
+    struct Case {
+        double timeScale;
+        std::int64_t delayMs;
+        int frames;  // of 100 ms
+        std::vector<std::string> marks;
+    };
+    const std::vector<Case> cases = {
+        {1.0, 250, 2, {}},  {1.0, 250, 3, {"300"}},  // due at 250, seen in the frame at 300
+        {4.0, 250, 2, {}},                           // a faster game clock does not end it
+        {0.0, 250, 3, {"300"}},                      // nor does a paused one hold it
+        {1.0, 0, 0, {"0"}},                          // no wait: ends synchronously
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.timeScale << " delay " << c.delayMs);
+        RestartPlayer();
+        marks_.clear();
+        P().SetTimeScale(c.timeScale);
+        platform::Spawn(RealtimeDelayThenMark(c.delayMs, &marks_));
+        P().RunFrames(c.frames, 100);
+        EXPECT_EQ(marks_, c.marks);
+    }
+}
+
+TEST_F(CoroutineTest, DelayRealtimeCountsClockTimeWithoutFramesAtTheNextFrame) {
+    platform::Spawn(RealtimeDelayThenMark(1000, &marks_));
+    Clock().Advance(5000);  // real time passes, no frame runs
+    EXPECT_TRUE(marks_.empty());
+    P().RunFrame(0);
+    EXPECT_EQ(marks_, (std::vector<std::string>{"5000"}));
+}
+
+TEST_F(CoroutineTest, DelayRealtimePendingAtShutdownEndsCanceled) {
+    platform::Spawn(RealtimeDelayThenMark(1000, &marks_));
+    DestroyPlayer();
+    EXPECT_EQ(marks_, (std::vector<std::string>{"canceled"}));
+}
+
 TEST_F(CoroutineTest, TokenFiredDuringAWaitResumesAtOnceAndRemovesTheWait) {
-    for (auto kind : {"Delay", "NextFrame", "WaitUntil"}) {
+    for (auto kind : {"Delay", "DelayRealtime", "NextFrame", "WaitUntil"}) {
         SCOPED_TRACE(kind);
         CancellationTokenSource cts;
         std::string outcome;
@@ -84,6 +133,8 @@ TEST_F(CoroutineTest, TokenFiredDuringAWaitResumesAtOnceAndRemovesTheWait) {
             try {
                 if (kind == "Delay")
                     co_await platform::Delay(1000, token);
+                if (kind == "DelayRealtime")
+                    co_await platform::DelayRealtime(1000, token);
                 if (kind == "NextFrame")
                     co_await platform::NextFrame(token);
                 if (kind == "WaitUntil")
