@@ -297,6 +297,8 @@ void DevServer::ServeContent(const httplib::Request& req, httplib::Response& res
 
 void DevServer::TakeReport(const httplib::Request& req, httplib::Response& res,
                            const std::string& env, bool batch) {
+    if (options_.reportDelay.count() > 0)
+        std::this_thread::sleep_for(options_.reportDelay);
     if (CountAndCheckFailure(RequestKind::Report)) {
         res.status = 500;
         res.set_content(R"({"code":500,"message":"injected failure"})", "application/json");

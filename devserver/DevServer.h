@@ -12,6 +12,7 @@
 // next n requests of a kind fail (SetFailFirst), so a running scenario can
 // inject a failure; kinds as in ToString.
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -50,6 +51,8 @@ struct DevServerOptions {
     std::string assetSystemFolderName = "yoo";
     // The first N requests of a kind answer 500 (see SetFailFirst).
     std::map<RequestKind, int> failFirst;
+    // A launch report is answered this long after it arrived (a slow server).
+    std::chrono::milliseconds reportDelay{0};
     // The body of GET /v2/app/init_info (a JSON AppServerConfig).
     std::string appServerConfig = kDefaultAppServerConfig;
     // Receives one line per event (served file, report); stdout when empty.
