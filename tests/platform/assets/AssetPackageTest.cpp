@@ -276,6 +276,39 @@ TEST_F(AssetPackageTest, ManifestOverTheCapIsRefused) {
     }
 }
 
+// The manifest comes from outside: nesting deeper than 256 levels is
+// malformed, however small the text.
+TEST_F(AssetPackageTest, ManifestNestedDeeperThanTheLimitIsRefused) {
+    const struct {
+        std::size_t levels;  // of the manifest, its own object counted
+        bool accepted;
+    } rows[] = {{256, true}, {257, false}, {50000, false}};
+    Run(package_->InitializeAsync(Parameters()));
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.levels);
+        const std::string version = "deep" + std::to_string(++n);
+        Publish({{kModule, ModuleBytes()}}, version);
+        const fs::path file = content_.Path() / (packageName_ + "_" + version + ".json");
+        std::string text;
+        {
+            std::ifstream in(file, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const std::size_t arrays = row.levels - 1;
+        text.insert(1, R"("extra":)" + std::string(arrays, '[') + std::string(arrays, ']') + ",");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+
+        auto op = Run(package_->UpdatePackageManifestAsync(version, 30));
+        if (row.accepted) {
+            EXPECT_EQ(op->Status(), OperationStatus::Succeeded) << op->Error();
+        } else {
+            EXPECT_EQ(op->Status(), OperationStatus::Failed);
+            EXPECT_NE(op->Error().find("is not a JSON object"), std::string::npos) << op->Error();
+        }
+    }
+}
+
 TEST_F(AssetPackageTest, UnsafeVersionTextIsRefused) {
     std::ofstream(content_.Path() / (packageName_ + ".version")) << "../../etc";
     Run(package_->InitializeAsync(Parameters()));
