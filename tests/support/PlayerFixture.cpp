@@ -51,6 +51,7 @@ platform::PlayerOptions PlayerFixture::MakeOptions() {
     options.dataFolder = dataDir_.Path();
     options.assetsFolder = assetsDir_.Path();
     options.manualClock = true;
+    options.facts.platform = platform_;
     return options;
 }
 

@@ -33,7 +33,8 @@ protected:
     // Destroys and recreates the Player on the same folders (a restart; the
     // preferences keep only what was saved).
     void RestartPlayer();
-    // Manual clock, the temp folders, detected facts.
+    // Manual clock, the temp folders, detected facts with the declared
+    // platform (platform_).
     virtual platform::PlayerOptions MakeOptions();
     // Destroys the Player (the log capture stays readable).
     void DestroyPlayer();
@@ -42,6 +43,9 @@ protected:
     platform::ManualClock& Clock() { return *player_->Manual(); }
     LogCapture& Logs() { return *logs_; }
 
+    // The platform the Player runs as (declared, never detected); set it
+    // before SetUp or a restart, or change P().Facts().platform.
+    platform::RuntimePlatform platform_ = platform::RuntimePlatform::Android;
     TempDir dataDir_;
     TempDir assetsDir_;
     std::unique_ptr<platform::Player> player_;
