@@ -1,57 +1,89 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds the player, the sample game
 # and the development backend, starts the backend on a free loopback port,
-# runs the player against it (boot log lines and stage records), then stops
-# the backend.
+# runs the player against it (boot log lines and stage records, then the
+# scenario when one is named), then stops the backend.
 #
-#   ./run.sh [--fail-version N] [--fail-manifest N] [--fail-bundle N]
-#            [--fail-report N] [--time-scale X] [--fresh]
+#   ./run.sh [--scenario NAME|list] [--target mainland|overseas]
+#            [--server-config FILE] [--fail-version N] [--fail-manifest N]
+#            [--fail-bundle N] [--fail-report N] [--fail-init-info N]
+#            [--time-scale X] [--fresh] [--help] [-- PLAYER FLAGS...]
 #
+#   --scenario NAME    after the boot the sample game runs scenario NAME
+#                      against the backend and quits; "list" prints the names
+#   --target T         the SDK's service target, mainland (default) or overseas
+#   --server-config F  the backend answers this AppServerConfig (JSON file)
 #   --fail-version N   the first N version-request attempts of the boot fail
 #   --fail-manifest N  the first N manifest-update attempts fail
 #   --fail-bundle N    the first N module-download attempts fail
 #   --fail-report N    the first N launch-report requests fail
+#   --fail-init-info N the first N server-configuration requests fail
 #   --time-scale X     game-time speed of the player (retry waits), default 1
 #   --fresh            start with an empty data folder (no cache, no trace)
+#   -- FLAGS...        passed to the player unchanged (quorvel_player --help)
 #
 # The data folder (build/run/data) is kept between runs, so a launch that
-# gave up is reported as "previous_unfinished" by the next run. Exits 0 when
-# the player ran to its end (hand-over or give-up).
+# gave up is reported as "previous_unfinished" by the next run. Exit code:
+# without a scenario 0 when the player ran to its end (hand-over or
+# give-up); with one 0 only when the scenario passed. 2: bad flags.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 usage() {
-  sed -n '7,17p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '7,23p' "$0" | sed 's/^# \{0,1\}//'
+}
+bad_usage() {
+  echo "run.sh: $*" >&2
+  usage >&2
   exit 2
 }
 
 count() {
-  [[ "${2:-}" =~ ^[0-9]+$ ]] || { echo "run.sh: $1 needs a count" >&2; usage; }
+  [[ "${2:-}" =~ ^[0-9]+$ ]] || bad_usage "$1 needs a count"
 }
 
-FAIL_VERSION=0 FAIL_MANIFEST=0 FAIL_BUNDLE=0 FAIL_REPORT=0 TIME_SCALE=1 FRESH=0
+FAIL_VERSION=0 FAIL_MANIFEST=0 FAIL_BUNDLE=0 FAIL_REPORT=0 FAIL_INIT_INFO=0
+TIME_SCALE=1 FRESH=0 SCENARIO="" TARGET=mainland SERVER_CONFIG=""
+PLAYER_ARGS=()
 while [ $# -gt 0 ]; do
   case "$1" in
+    --scenario) [ $# -ge 2 ] && [ -n "$2" ] || bad_usage "--scenario needs a name"; SCENARIO=$2; shift 2 ;;
+    --target)
+      case "${2:-}" in mainland|overseas) TARGET=$2 ;; *) bad_usage "--target is mainland or overseas" ;; esac
+      shift 2 ;;
+    --server-config)
+      [ $# -ge 2 ] && [ -f "$2" ] || bad_usage "--server-config needs a readable file"
+      SERVER_CONFIG=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
     --fail-version) count "$1" "${2:-}"; FAIL_VERSION=$2; shift 2 ;;
     --fail-manifest) count "$1" "${2:-}"; FAIL_MANIFEST=$2; shift 2 ;;
     --fail-bundle) count "$1" "${2:-}"; FAIL_BUNDLE=$2; shift 2 ;;
     --fail-report) count "$1" "${2:-}"; FAIL_REPORT=$2; shift 2 ;;
-    --time-scale) [ $# -ge 2 ] || usage; TIME_SCALE=$2; shift 2 ;;
+    --fail-init-info) count "$1" "${2:-}"; FAIL_INIT_INFO=$2; shift 2 ;;
+    --time-scale) [ $# -ge 2 ] || bad_usage "--time-scale needs a value"; TIME_SCALE=$2; shift 2 ;;
     --fresh) FRESH=1; shift ;;
-    -h|--help) usage ;;
-    *) echo "run.sh: unknown flag $1" >&2; usage ;;
+    -h|--help) usage; exit 0 ;;
+    --) shift; PLAYER_ARGS=("$@"); break ;;
+    *) bad_usage "unknown flag $1" ;;
   esac
 done
 
-scripts/install-deps.sh
-
 BUILD_DIR=${BUILD_DIR:-build/run}
-JOBS=${JOBS:-$(nproc)}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS" --target quorvel_player quorvel_devserver sample_content
+# QUORVEL_RUN_PREBUILT=1: use the binaries already in BUILD_DIR (the
+# end-to-end tests run this script on their own build).
+if [ "${QUORVEL_RUN_PREBUILT:-0}" != 1 ]; then
+  scripts/install-deps.sh
+  JOBS=${JOBS:-$(nproc)}
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$BUILD_DIR" -j "$JOBS" --target quorvel_player quorvel_devserver sample_content
+fi
 
-DATA_DIR="$BUILD_DIR/data"
+# The player's own usage needs no backend.
+for arg in "${PLAYER_ARGS[@]}"; do
+  case "$arg" in -h|--help) exec "$BUILD_DIR/apps/quorvel_player" --help ;; esac
+done
+
+DATA_DIR=${DATA_DIR:-$BUILD_DIR/data}
 if [ "$FRESH" -eq 1 ]; then
   rm -rf "$DATA_DIR"
 fi
@@ -62,21 +94,47 @@ mkdir -p "$DATA_DIR"
 RUN_TMP=$(mktemp -d)
 PORT_FILE="$RUN_TMP/port"
 SERVER_LOG="$RUN_TMP/devserver.log"
-SERVER_PID=""
+PLAYER_LOG="$RUN_TMP/player.log"
+SERVER_PID="" TEE_PID=""
+# Listing the scenarios shows only their names.
+QUIET=0
+[ "$SCENARIO" = list ] && QUIET=1
+
+# Stops the backend and waits for it and for the copy of its output.
 stop_backend() {
-  if [ -n "$SERVER_PID" ] && kill -0 "$SERVER_PID" 2>/dev/null; then
+  if [ -n "$SERVER_PID" ]; then
     kill -TERM "$SERVER_PID" 2>/dev/null || true
     wait "$SERVER_PID" 2>/dev/null || true
+    SERVER_PID=""
   fi
+  if [ -n "$TEE_PID" ]; then
+    wait "$TEE_PID" 2>/dev/null || true
+    TEE_PID=""
+  fi
+}
+cleanup() {
+  stop_backend
   rm -rf "$RUN_TMP"
 }
-trap stop_backend EXIT INT TERM
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
-"$BUILD_DIR/devserver/quorvel_devserver" \
-  --content "$BUILD_DIR/sample/content" --port 0 --port-file "$PORT_FILE" \
-  --fail-version $((FAIL_VERSION * 2)) --fail-manifest $((FAIL_MANIFEST * 2)) \
-  --fail-bundle $((FAIL_BUNDLE * 3)) --fail-report "$FAIL_REPORT" \
-  > >(tee "$SERVER_LOG") 2>&1 &
+BACKEND_ARGS=(--content "$BUILD_DIR/sample/content" --port 0 --port-file "$PORT_FILE"
+  --fail-version $((FAIL_VERSION * 2)) --fail-manifest $((FAIL_MANIFEST * 2))
+  --fail-bundle $((FAIL_BUNDLE * 3)) --fail-report "$FAIL_REPORT"
+  --fail-init-info "$FAIL_INIT_INFO")
+[ -n "$SERVER_CONFIG" ] && BACKEND_ARGS+=(--app-server-config "$SERVER_CONFIG")
+
+# The backend's output goes to its log and, through tee, to the screen.
+mkfifo "$RUN_TMP/backend.fifo"
+if [ "$QUIET" -eq 1 ]; then
+  tee "$SERVER_LOG" < "$RUN_TMP/backend.fifo" > /dev/null &
+else
+  tee "$SERVER_LOG" < "$RUN_TMP/backend.fifo" &
+fi
+TEE_PID=$!
+"$BUILD_DIR/devserver/quorvel_devserver" "${BACKEND_ARGS[@]}" > "$RUN_TMP/backend.fifo" 2>&1 &
 SERVER_PID=$!
 
 for _ in $(seq 1 100); do
@@ -87,17 +145,49 @@ done
 [ -s "$PORT_FILE" ] || { echo "run.sh: the backend did not report its port" >&2; exit 1; }
 BASE_URL="http://127.0.0.1:$(tr -d '[:space:]' < "$PORT_FILE")"
 
-echo "[run] player against $BASE_URL, data in $DATA_DIR"
+GAME_ARGS=(--game-arg "target=$TARGET")
+[ -n "$SCENARIO" ] && GAME_ARGS+=(--game-arg "scenario=$SCENARIO")
+
+[ "$QUIET" -eq 1 ] || echo "[run] player against $BASE_URL, data in $DATA_DIR"
 set +e
-"$BUILD_DIR/apps/quorvel_player" \
-  --content-url "$BASE_URL" --report-url "$BASE_URL" --sdk-url "$BASE_URL" \
-  --data "$DATA_DIR" --assets "$BUILD_DIR/sample/assets" --time-scale "$TIME_SCALE"
-PLAYER_EXIT=$?
+if [ "$QUIET" -eq 1 ]; then
+  "$BUILD_DIR/apps/quorvel_player" \
+    --content-url "$BASE_URL" --report-url "$BASE_URL" --sdk-url "$BASE_URL" \
+    --data "$DATA_DIR" --assets "$BUILD_DIR/sample/assets" --time-scale "$TIME_SCALE" \
+    --network wifi "${GAME_ARGS[@]}" "${PLAYER_ARGS[@]}" > "$PLAYER_LOG" 2>&1
+  PLAYER_EXIT=$?
+else
+  "$BUILD_DIR/apps/quorvel_player" \
+    --content-url "$BASE_URL" --report-url "$BASE_URL" --sdk-url "$BASE_URL" \
+    --data "$DATA_DIR" --assets "$BUILD_DIR/sample/assets" --time-scale "$TIME_SCALE" \
+    --network wifi "${GAME_ARGS[@]}" "${PLAYER_ARGS[@]}"
+  PLAYER_EXIT=$?
+fi
 set -e
 
-sleep 0.2
+# The player waited for its requests; the backend's log is complete once it
+# and its tee have ended.
+stop_backend
+
+if [ "$SCENARIO" = list ]; then
+  if [ "$PLAYER_EXIT" -ne 0 ]; then
+    cat "$PLAYER_LOG"
+    echo "[run] the player ended with code $PLAYER_EXIT before listing the scenarios"
+    exit 1
+  fi
+  sed -n 's/^\[scenario\] list: //p' "$PLAYER_LOG"
+  exit 0
+fi
+
 echo "[run] reports the backend received:"
 grep '\] report ' "$SERVER_LOG" | sed 's/^/[run]   /' || echo "[run]   none"
+if [ -n "$SCENARIO" ]; then
+  case $PLAYER_EXIT in
+    0) echo "[run] scenario $SCENARIO passed"; exit 0 ;;
+    1) echo "[run] scenario $SCENARIO did not run: the boot stopped on the splash screen"; exit 1 ;;
+    *) echo "[run] scenario $SCENARIO FAILED (player exit code $PLAYER_EXIT)"; exit 1 ;;
+  esac
+fi
 # A give-up is an outcome of the run, not a failure of the command.
 case $PLAYER_EXIT in
   0) echo "[run] the boot handed over to the game"; exit 0 ;;

@@ -1,25 +1,13 @@
 #include "devserver/ContentPacker.h"
 
-#include <fstream>
 #include <stdexcept>
 
 #include "platform/assets/PackageManifest.h"
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Crypto.h"
 #include "platform/base/Json.h"
 
 namespace devserver {
-
-namespace {
-
-void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
-        throw std::runtime_error("Cannot write " + file.string());
-}
-
-}  // namespace
 
 std::string BundleFileName(const std::string& location, const std::string& sha256Hex) {
     std::string name;
@@ -46,16 +34,16 @@ std::vector<PackedBundle> WriteContentFolder(const std::filesystem::path& folder
         b.sha256 = platform::ToHex(platform::Sha256(a.bytes));
         b.name = BundleFileName(a.location, b.sha256);
         b.size = static_cast<std::int64_t>(a.bytes.size());
-        WriteFile(folder / b.name, a.bytes);
+        platform::WriteFileAtomically(folder / b.name, a.bytes);
         list.push_back(
             {{"name", b.name}, {"size", b.size}, {"sha256", b.sha256}, {"assets", {a.location}}});
         bundles.push_back(std::move(b));
     }
     platform::OrderedJson manifest = {
         {"package", package}, {"version", version}, {"bundles", list}};
-    WriteFile(folder / platform::assets::ManifestFileName(package, version),
+    platform::WriteFileAtomically(folder / platform::assets::ManifestFileName(package, version),
               manifest.dump(2) + "\n");
-    WriteFile(folder / platform::assets::VersionFileName(package), version + "\n");
+    platform::WriteFileAtomically(folder / platform::assets::VersionFileName(package), version + "\n");
     return bundles;
 }
 

@@ -1,5 +1,6 @@
 #include "devserver/DevServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include "platform/assets/PackageManifest.h"
 #include "platform/base/Json.h"
 #include "platform/base/Text.h"
+#include "sdk/core/SecretMasking.h"
 
 namespace devserver {
 
@@ -26,6 +28,41 @@ RequestKind KindOfContentFile(const std::string& fileName) {
     if (fileName.ends_with(".json"))
         return RequestKind::Manifest;
     return RequestKind::Bundle;
+}
+
+using Quorvel::Sdk::Core::SecretMasking;
+
+// What a route's handler adds to the printed line of its request (the
+// handler runs on the thread that prints it).
+thread_local std::string tRouteNote;
+
+constexpr std::size_t kPrintedBodyLimit = 300;
+
+const RequestKind kAllKinds[] = {RequestKind::Version, RequestKind::Manifest, RequestKind::Bundle,
+                                 RequestKind::Report, RequestKind::InitInfo};
+
+bool IsConnectionHeader(const std::string& name) {
+    return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
+           name == "LOCAL_PORT";
+}
+
+std::string LengthOnly(const std::string& value) {
+    return "[masked, " + std::to_string(platform::Utf16Length(value)) + " characters]";
+}
+
+// The printed form of a recorded request, without its outcome.
+std::string Describe(const ReceivedApiRequest& r) {
+    std::string line = r.method + " " + r.path;
+    if (!r.query.empty())
+        line += "?" + r.query;
+    if (const std::string auth = r.Header("Authorization"); !auth.empty())
+        line += " Authorization " + auth;
+    if (!r.body.empty()) {
+        line += " body " + (r.body.size() > kPrintedBodyLimit
+                                ? platform::Utf16Truncate(r.body, kPrintedBodyLimit) + "..."
+                                : r.body);
+    }
+    return line;
 }
 
 std::string TextMember(const platform::Json& j, const char* name) {
@@ -49,6 +86,34 @@ const char* ToString(RequestKind kind) {
             return "init_info";
     }
     return "unknown";
+}
+
+std::optional<RequestKind> RequestKindFromString(std::string_view name) {
+    for (RequestKind kind : kAllKinds) {
+        if (name == ToString(kind))
+            return kind;
+    }
+    return std::nullopt;
+}
+
+ReceivedApiRequest MaskedRecord(const httplib::Request& req) {
+    ReceivedApiRequest r{req.method, req.path, {}, {}, {}};
+    if (const std::size_t q = req.target.find('?'); q != std::string::npos)
+        r.query = SecretMasking::MaskUrlQuery(req.target.substr(q)).substr(1);
+    for (const auto& [name, value] : req.headers) {
+        if (IsConnectionHeader(name))
+            continue;
+        if (platform::EqualsIgnoreCaseAscii(name, "Authorization")) {
+            r.headers.emplace_back(name, LengthOnly(value));
+        } else {
+            r.headers.emplace_back(name, SecretMasking::IsSecretMember(name, true)
+                                             ? std::string(SecretMasking::kMask)
+                                             : value);
+        }
+    }
+    if (!req.body.empty())
+        r.body = SecretMasking::MaskJsonText(req.body);
+    return r;
 }
 
 DevServer::DevServer(DevServerOptions options)
@@ -109,6 +174,34 @@ std::string DevServer::ContentUrl() const {
 }
 
 void DevServer::AddRoute(const std::string& method, const std::string& pattern, Handler handler) {
+    AddPlainRoute(method, pattern,
+                  [this, handler = std::move(handler)](const httplib::Request& req,
+                                                       httplib::Response& res) {
+                      ReceivedApiRequest record = MaskedRecord(req);
+                      const std::string line = Describe(record);
+                      {
+                          std::lock_guard lock(mutex_);
+                          apiRequests_.push_back(std::move(record));
+                      }
+                      tRouteNote.clear();
+                      handler(req, res);
+                      const int status = res.status == -1 ? 200 : res.status;
+                      Print(line + " -> " + std::to_string(status) +
+                            (tRouteNote.empty() ? "" : " (" + tRouteNote + ")"));
+                  });
+}
+
+bool DevServer::AnswerInjectedFailure(RequestKind kind, httplib::Response& res) {
+    if (!CountAndCheckFailure(kind))
+        return false;
+    res.status = 500;
+    res.set_content(R"({"code":500,"message":"injected failure"})", "application/json");
+    tRouteNote = std::string("injected ") + ToString(kind) + " failure";
+    return true;
+}
+
+void DevServer::AddPlainRoute(const std::string& method, const std::string& pattern,
+                              Handler handler) {
     if (method == "GET") {
         server_.Get(pattern, std::move(handler));
     } else if (method == "POST") {
@@ -123,21 +216,45 @@ void DevServer::AddRoute(const std::string& method, const std::string& pattern, 
 }
 
 void DevServer::AddDefaultRoutes() {
-    AddRoute("GET", RegexEscape(ContentPath()) + "(.+)",
+    AddPlainRoute("GET", RegexEscape(ContentPath()) + "(.+)",
              [this](const httplib::Request& req, httplib::Response& res) {
                  ServeContent(req, res, req.matches[1]);
              });
     for (bool batch : {false, true}) {
         const std::string pattern =
             std::string("/(dev|review|prod)/v1/report") + (batch ? "/batch" : "");
-        AddRoute("POST", pattern,
-                 [this, batch](const httplib::Request& req, httplib::Response& res) {
-                     TakeReport(req, res, req.matches[1], batch);
-                 });
+        AddPlainRoute("POST", pattern,
+                      [this, batch](const httplib::Request& req, httplib::Response& res) {
+                          TakeReport(req, res, req.matches[1], batch);
+                      });
     }
+    AddPlainRoute("POST", "/devserver/fail",
+                  [this](const httplib::Request& req, httplib::Response& res) {
+                      TakeControl(req, res);
+                  });
     AddRoute(
         "GET", "/v2/app/init_info",
         [this](const httplib::Request& req, httplib::Response& res) { ServeInitInfo(req, res); });
+}
+
+void DevServer::TakeControl(const httplib::Request& req, httplib::Response& res) {
+    const auto kind = RequestKindFromString(req.get_param_value("kind"));
+    int count = -1;
+    const std::string countText = req.get_param_value("count");
+    if (!countText.empty() && countText.size() <= 6 &&
+        std::all_of(countText.begin(), countText.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        count = std::stoi(countText);
+    if (!kind || count < 0) {
+        res.status = 400;
+        res.set_content(R"({"code":400,"message":"kind or count missing or bad"})",
+                        "application/json");
+        Print("control: refused (" + SecretMasking::MaskUrlQuery(req.target) + ")");
+        return;
+    }
+    SetFailFirst(*kind, count);
+    res.set_content(R"({"code":0,"message":"ok"})", "application/json");
+    Print("control: the next " + std::to_string(count) + " " + ToString(*kind) +
+          " request(s) fail");
 }
 
 bool DevServer::CountAndCheckFailure(RequestKind kind) {
@@ -180,6 +297,8 @@ void DevServer::ServeContent(const httplib::Request& req, httplib::Response& res
 
 void DevServer::TakeReport(const httplib::Request& req, httplib::Response& res,
                            const std::string& env, bool batch) {
+    if (options_.reportDelay.count() > 0)
+        std::this_thread::sleep_for(options_.reportDelay);
     if (CountAndCheckFailure(RequestKind::Report)) {
         res.status = 500;
         res.set_content(R"({"code":500,"message":"injected failure"})", "application/json");
@@ -217,28 +336,10 @@ void DevServer::TakeReport(const httplib::Request& req, httplib::Response& res,
     res.set_content(R"({"code":0,"message":"ok"})", "application/json");
 }
 
-void DevServer::ServeInitInfo(const httplib::Request& req, httplib::Response& res) {
-    ReceivedApiRequest received{req.method, req.path, {}, {}};
-    if (const std::size_t q = req.target.find('?'); q != std::string::npos)
-        received.query = req.target.substr(q + 1);
-    for (const auto& [name, value] : req.headers) {
-        if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" &&
-            name != "LOCAL_PORT")
-            received.headers.emplace_back(name, value);
-    }
-    const std::string line = "GET " + req.path + " app_id=" + received.Header("app_id");
-    {
-        std::lock_guard lock(mutex_);
-        apiRequests_.push_back(std::move(received));
-    }
-    if (CountAndCheckFailure(RequestKind::InitInfo)) {
-        res.status = 500;
-        res.set_content(R"({"code":500,"message":"injected failure"})", "application/json");
-        Print(line + " -> 500 (injected init_info failure)");
+void DevServer::ServeInitInfo(const httplib::Request&, httplib::Response& res) {
+    if (AnswerInjectedFailure(RequestKind::InitInfo, res))
         return;
-    }
     res.set_content(options_.appServerConfig, "application/json");
-    Print(line + " -> 200");
 }
 
 std::string ReceivedApiRequest::Header(const std::string& name) const {

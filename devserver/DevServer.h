@@ -1,15 +1,26 @@
 #pragma once
 // The local development backend: serves a content folder under the package
-// path and takes launch reports. Bound to 127.0.0.1 only; runs on its own
-// thread. Used by the quorvel_devserver executable and by tests as a fake
-// server.
+// path, takes launch reports and answers the SDK gateway's routes. Bound to
+// 127.0.0.1 only; runs on its own threads. Used by the quorvel_devserver
+// executable and by tests as a fake server.
+//
+// SDK gateway routes are added with AddRoute (init_info is one): every
+// request to them is recorded (ApiRequests) and printed, masked with the
+// SDK's SecretMasking (secret query values, headers and body members become
+// "***"; "Authorization" keeps only its length, "[masked, N characters]").
+// The control route "POST /devserver/fail?kind=<kind>&count=<n>" makes the
+// next n requests of a kind fail (SetFailFirst), so a running scenario can
+// inject a failure; kinds as in ToString.
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,6 +32,8 @@ namespace devserver {
 enum class RequestKind { Version, Manifest, Bundle, Report, InitInfo };
 // "version", "manifest", "bundle", "report", "init_info"
 const char* ToString(RequestKind kind);
+// The kind named by ToString's text.
+std::optional<RequestKind> RequestKindFromString(std::string_view name);
 
 // What the SDK gateway's GET /v2/app/init_info answers by default.
 inline constexpr const char* kDefaultAppServerConfig =
@@ -38,6 +51,8 @@ struct DevServerOptions {
     std::string assetSystemFolderName = "yoo";
     // The first N requests of a kind answer 500 (see SetFailFirst).
     std::map<RequestKind, int> failFirst;
+    // A launch report is answered this long after it arrived (a slow server).
+    std::chrono::milliseconds reportDelay{0};
     // The body of GET /v2/app/init_info (a JSON AppServerConfig).
     std::string appServerConfig = kDefaultAppServerConfig;
     // Receives one line per event (served file, report); stdout when empty.
@@ -55,14 +70,18 @@ struct ReceivedReport {
     std::string json;  // the event's JSON text
 };
 
-// One request to the SDK gateway's routes, as received.
+// One request to the SDK gateway's routes, as received, secrets masked.
 struct ReceivedApiRequest {
     std::string method;
     std::string path;
-    std::string query;  // raw text after "?"
-    std::vector<std::pair<std::string, std::string>> headers;
+    std::string query;  // text after "?", secret values masked
+    std::vector<std::pair<std::string, std::string>> headers;  // secret values masked
+    std::string body;                                           // secret members masked
     std::string Header(const std::string& name) const;  // case-insensitive; "" when missing
 };
+
+// The record of one request as the backend keeps and prints it.
+ReceivedApiRequest MaskedRecord(const httplib::Request& req);
 
 class DevServer {
 public:
@@ -84,9 +103,15 @@ public:
     // The served path prefix, "<packagePath><assets>/<asset system>/".
     std::string ContentPath() const;
 
-    // Adds a route before Start(); `pattern` is a regex on the path. Routes
-    // are matched in the order added.
+    // Adds an SDK gateway route before Start(); `pattern` is a regex on the
+    // path. Routes are matched in the order added. Each request is recorded
+    // and printed ("<METHOD> <path>[?query] [Authorization ...] [body ...]
+    // -> <status>[ (note)]"); the handler may answer an injected failure
+    // with AnswerInjectedFailure.
     void AddRoute(const std::string& method, const std::string& pattern, Handler handler);
+    // For a route's handler: counts the request of `kind`; when it must fail
+    // answers 500 {"code":500,"message":"injected failure"} and returns true.
+    bool AnswerInjectedFailure(RequestKind kind, httplib::Response& res);
 
     // Any thread.
     std::vector<ReceivedReport> Reports() const;
@@ -97,7 +122,10 @@ public:
     void SetFailFirst(RequestKind kind, int count);
 
 private:
+    // A route that is not recorded as an API request (content, reports, control).
+    void AddPlainRoute(const std::string& method, const std::string& pattern, Handler handler);
     void AddDefaultRoutes();
+    void TakeControl(const httplib::Request& req, httplib::Response& res);
     void ServeContent(const httplib::Request& req, httplib::Response& res,
                       const std::string& fileName);
     void TakeReport(const httplib::Request& req, httplib::Response& res, const std::string& env,

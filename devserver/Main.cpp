@@ -4,7 +4,7 @@
 //       [--package-path /Thornlark_App/CHANNEL_OFFICIAL/9/Android/]
 //       [--assets-folder StreamingAssets] [--asset-system-folder yoo]
 //       [--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N]
-//       [--fail-init-info N] [--app-server-config <JSON file>]
+//       [--fail-init-info N] [--app-server-config <JSON file>] [--report-delay-ms N]
 //
 // Binds 127.0.0.1 only (port 0 = any free port), prints the port, serves
 // until SIGINT or SIGTERM.
@@ -17,15 +17,18 @@
 #include <string>
 
 #include "devserver/DevServer.h"
+#include "platform/base/AtomicFile.h"
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: quorvel_devserver --content <folder> [--port N] [--port-file <file>] "
+    "[--package-path P] [--assets-folder NAME] [--asset-system-folder NAME] "
+    "[--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N] "
+    "[--fail-init-info N] [--app-server-config <JSON file>] [--report-delay-ms N] [--help]\n";
+
 int Usage(const std::string& error) {
-    std::cerr << "quorvel_devserver: " << error << "\n"
-              << "usage: quorvel_devserver --content <folder> [--port N] [--port-file <file>] "
-                 "[--package-path P] [--assets-folder NAME] [--asset-system-folder NAME] "
-                 "[--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N] "
-                 "[--fail-init-info N] [--app-server-config <JSON file>]\n";
+    std::cerr << "quorvel_devserver: " << error << "\n" << kUsage;
     return 2;
 }
 
@@ -56,6 +59,10 @@ int main(int argc, char** argv) {
     };
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
         if (i + 1 >= argc)
             return Usage("missing value for " + flag);
         const std::string value = argv[++i];
@@ -66,6 +73,10 @@ int main(int argc, char** argv) {
             if (!ParseCount(value, count) || count > 65535)
                 return Usage("bad port " + value);
             options.port = count;
+        } else if (flag == "--report-delay-ms") {
+            if (!ParseCount(value, count))
+                return Usage("bad delay " + value);
+            options.reportDelay = std::chrono::milliseconds(count);
         } else if (flag == "--port-file") {
             portFile = value;
         } else if (flag == "--package-path") {
@@ -110,7 +121,13 @@ int main(int argc, char** argv) {
               << "[devserver] content at " << server.ContentUrl() << "\n"
               << "[devserver] port " << server.Port() << std::endl;
     if (!portFile.empty()) {
-        std::ofstream(portFile) << server.Port() << "\n";
+        try {
+            platform::WriteFileAtomically(portFile, std::to_string(server.Port()) + "\n");
+        } catch (const std::exception& e) {
+            std::cerr << "quorvel_devserver: " << e.what() << "\n";
+            server.Stop();
+            return 1;
+        }
     }
 
     int received = 0;

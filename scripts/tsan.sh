@@ -17,7 +17,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DQUORVEL_SANITIZE=tsan \
   -DQUORVEL_BUILD_BENCH=OFF
 # Only the test programs that hold threaded tests.
-TSAN_TARGETS=${TSAN_TARGETS:-test_platform_prefs test_platform_net test_platform_engine test_platform_android test_sdk_core test_host_android}
+TSAN_TARGETS=${TSAN_TARGETS:-test_platform_prefs test_platform_net test_platform_engine test_platform_android test_sdk_core test_host_android test_perf}
 # shellcheck disable=SC2086
 cmake --build "$BUILD_DIR" -j "$JOBS" --target $TSAN_TARGETS
 

@@ -1,11 +1,14 @@
 // quorvel_player: the runnable player. Creates the engine player, shows the
 // splash scene whose AppEntry boots the game against the content server,
-// prints the boot's log lines and stage records, and ends after the
-// hand-over plus some frames, on a quit requested by the game, after a
-// give-up (once its report had time to go out) or after the longest run.
+// prints the boot's log lines and stage records, and ends on a quit
+// requested by the game, after the hand-over plus some frames (unless the
+// game runs a scenario), after a give-up (once its report had time to go
+// out) or after the longest run. Before it exits it waits, at most 2000 ms,
+// for the requests still on their way (launch reports, SDK requests).
 //
-// Exit code: 0 handed over, 1 the boot gave up or failed, 2 bad flags,
-// 3 the longest run passed first.
+// Exit code: 0 handed over (or the game's own code when it asked to quit
+// with one), 1 the boot gave up or failed, 2 bad flags, 3 the longest run
+// passed first.
 #include <chrono>
 #include <cstdint>
 #include <iostream>
@@ -17,7 +20,9 @@
 #include "host/android/CoreClasses.h"
 #include "launcher/AppConfig.h"
 #include "launcher/LaunchTraceClient.h"
+#include "platform/engine/LaunchArguments.h"
 #include "platform/engine/Player.h"
+#include "platform/net/InFlightRequests.h"
 #include "sdk/core/ServiceApiAddresses.h"
 #include "sdk/core/ZeltoInitializer.h"
 
@@ -32,6 +37,9 @@ namespace {
 
 using Quorvel::Launcher::AppConfig;
 using Quorvel::Launcher::AppEntry;
+
+// How long the player waits at exit for the requests still on their way.
+constexpr std::int64_t kFinishRequestsMs = 2000;
 
 std::int64_t SteadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -69,7 +77,9 @@ public:
                     handoffFrame_ = player_.FrameCount();
                     std::cout << "[player] handed over to the game" << std::endl;
                 }
-                return player_.FrameCount() - handoffFrame_ < flags_.framesAfterHandoff;
+                // A scenario ends the run itself (RequestQuit).
+                return flags_.RunsScenario() ||
+                       player_.FrameCount() - handoffFrame_ < flags_.framesAfterHandoff;
             case AppEntry::BootState::GaveUp:
             case AppEntry::BootState::Failed:
             case AppEntry::BootState::Canceled:
@@ -85,7 +95,7 @@ public:
 
     int ExitCode() const {
         if (entry_.State() == AppEntry::BootState::HandedOver)
-            return 0;
+            return player_.QuitRequested() ? player_.QuitExitCode() : 0;
         return timedOut_ ? 3 : 1;
     }
 
@@ -108,6 +118,10 @@ int main(int argc, char** argv) {
         std::cerr << "quorvel_player: " << error << "\n" << player::PlayerUsage();
         return 2;
     }
+    if (parsed->help) {
+        std::cout << player::PlayerUsage();
+        return 0;
+    }
     player::PlayerFlags flags = *parsed;
     if (flags.assetsFolder.empty())
         flags.assetsFolder = QUORVEL_SAMPLE_ASSETS_DIR;
@@ -120,21 +134,27 @@ int main(int argc, char** argv) {
         AppConfig::SetLaunchTraceReportBaseUrl(flags.reportBaseUrl);
     AppConfig::SetHotUpdateDllName(flags.dllName);
     if (!flags.sdkBaseUrl.empty())
-        Quorvel::Sdk::Core::ServiceApiSettings::SetDevelopLocal(flags.sdkBaseUrl, "");
+        Quorvel::Sdk::Core::ServiceApiSettings::SetDevelopLocal(flags.sdkBaseUrl, flags.sdkBaseUrl);
+    platform::SetLaunchArguments(platform::LaunchArgumentList(flags.gameArgs));
 
     platform::PlayerOptions options;
     options.dataFolder = flags.dataFolder;
     options.assetsFolder = flags.assetsFolder;
+    options.facts.reachability = flags.network;
     platform::Player player(options);
     player.Log().SetSink(PrintLogLine);
     player.SetTimeScale(flags.timeScale);
+    const auto gateways = Quorvel::Sdk::Core::ServiceApiSettings::Get();
     std::cout << "[player] content " << AppConfig::GetContentServerUrl() << "\n"
               << "[player] reports " << AppConfig::LaunchTraceReportBaseUrl() << "\n"
-              << "[player] SDK gateway (DevelopLocal) "
-              << Quorvel::Sdk::Core::ServiceApiSettings::Get().MainlandDevelopLocalServiceApiBaseURL
-              << "\n"
+              << "[player] SDK gateways (DevelopLocal) mainland "
+              << gateways.MainlandDevelopLocalServiceApiBaseURL << ", overseas "
+              << gateways.OverseasDevelopLocalServiceApiBaseURL << "\n"
+              << "[player] network " << platform::ToString(flags.network) << "\n"
               << "[player] data " << flags.dataFolder.string() << ", assets "
               << flags.assetsFolder.string() << std::endl;
+    for (const auto& [key, value] : flags.gameArgs)
+        std::cout << "[player] game argument " << key << "=" << value << std::endl;
 
     // Start-up registration of the Android side and the SDK core.
     host::android::RegisterCoreClasses();
@@ -148,8 +168,25 @@ int main(int argc, char** argv) {
         return end.KeepRunning();
     });
     progress.Poll(entry.LaunchTrace(), Quorvel::Launcher::LaunchTraceClient::Recorder());
-    if (player.QuitRequested())
-        std::cout << "[player] the game asked to quit" << std::endl;
+    if (player.QuitRequested()) {
+        std::cout << "[player] the game asked to quit";
+        if (player.QuitExitCode() != 0)
+            std::cout << " (exit code " << player.QuitExitCode() << ")";
+        std::cout << std::endl;
+    }
+    // No module starts new requests from here on; the ones on their way
+    // may still end (a launch report leaves the offline queue, an SDK
+    // answer is handled).
+    player.BeginShutdown();
+    if (const std::size_t pending = platform::InFlightRequests::Count(); pending > 0) {
+        std::cout << "[player] waiting for " << pending << " request(s) on their way" << std::endl;
+    }
+    if (!player.FinishRequestsInFlight(kFinishRequestsMs, 1000 / flags.fps)) {
+        std::cout << "[player] " << platform::InFlightRequests::Count()
+                  << " request(s) still on their way after " << kFinishRequestsMs
+                  << " ms, exiting" << std::endl;
+    }
+    progress.Poll(entry.LaunchTrace(), Quorvel::Launcher::LaunchTraceClient::Recorder());
     player.SendQuit();
     const int code = end.ExitCode();
     player.Log().SetSink({});

@@ -1,10 +1,13 @@
 #include "apps/player/PlayerFlags.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <functional>
 #include <map>
 #include <string_view>
+
+#include "platform/base/ServerUrl.h"
 
 namespace player {
 
@@ -17,49 +20,60 @@ bool ParseNumber(const std::string& text, T& out) {
     return ec == std::errc() && ptr == end;
 }
 
-// https, or plain http to this machine's loopback address only: after the
-// loopback host only a port and a path may follow (no user info, so that
-// "http://127.0.0.1:1@host" cannot reach another host).
-bool IsAllowedServerUrl(const std::string& url) {
-    if (url.starts_with("https://")) {
-        return url.size() > 8;
-    }
-    for (std::string_view loopback : {"http://127.0.0.1", "http://localhost"}) {
-        if (!url.starts_with(loopback)) {
-            continue;
-        }
-        std::string_view rest = std::string_view(url).substr(loopback.size());
-        if (rest.starts_with(':')) {
-            const std::size_t end = std::min(rest.find('/'), rest.size());
-            const std::string_view port = rest.substr(1, end - 1);
-            if (port.empty() || !std::all_of(port.begin(), port.end(),
-                                             [](char c) { return c >= '0' && c <= '9'; })) {
-                return false;
-            }
-            rest.remove_prefix(end);
-        }
-        return rest.empty() || rest.front() == '/';
-    }
-    return false;
+const std::map<std::string, platform::InternetReachability>& NetworkNames() {
+    static const std::map<std::string, platform::InternetReachability> names = {
+        {"wifi", platform::InternetReachability::ReachableViaLocalAreaNetwork},
+        {"carrier", platform::InternetReachability::ReachableViaCarrierDataNetwork},
+        {"none", platform::InternetReachability::NotReachable},
+    };
+    return names;
+}
+
+// "KEY=VALUE" with a key of letters, digits, '_', '-' or '.'.
+bool ParseGameArg(const std::string& text, std::pair<std::string, std::string>& out) {
+    const std::size_t eq = text.find('=');
+    if (eq == 0 || eq == std::string::npos)
+        return false;
+    const std::string key = text.substr(0, eq);
+    if (!std::all_of(key.begin(), key.end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '_' || c == '-' || c == '.';
+        }))
+        return false;
+    out = {key, text.substr(eq + 1)};
+    return true;
 }
 
 }  // namespace
 
+bool PlayerFlags::RunsScenario() const {
+    return std::any_of(gameArgs.begin(), gameArgs.end(),
+                       [](const auto& pair) { return pair.first == "scenario"; });
+}
+
 const char* PlayerUsage() {
     return "usage: quorvel_player [--content-url URL] [--report-url URL] [--sdk-url URL]\n"
-           "         [--data DIR]\n"
-           "         [--assets DIR] [--dll NAME] [--fps N] [--time-scale X]\n"
+           "         [--data DIR] [--assets DIR] [--dll NAME] [--fps N] [--time-scale X]\n"
            "         [--frames-after-handoff N] [--linger-ms N] [--max-seconds N]\n"
-           "  --content-url         content server, scheme and host (http only for 127.0.0.1)\n"
+           "         [--network wifi|carrier|none] [--game-arg KEY=VALUE]... [--help]\n"
+           "  --content-url         content server, scheme and host\n"
            "  --report-url          launch-report server, scheme and host\n"
-           "  --sdk-url             SDK API gateway of the DevelopLocal environment (mainland)\n"
+           "  --sdk-url             SDK API gateway of the DevelopLocal environment (both targets)\n"
+           "                        (server addresses: https, or plain http to 127.0.0.1, ::1 or\n"
+           "                        localhost only)\n"
            "  --data                persistent data folder (default ./player-data)\n"
            "  --assets              read-only assets folder (with AOTDlls)\n"
            "  --dll                 the game-logic module's name in the package\n"
            "  --time-scale          speed of game time (retry waits), default 1\n"
-           "  --frames-after-handoff  frames run after the hand-over, default 180\n"
+           "  --frames-after-handoff  frames run after the hand-over, default 180 (not while a\n"
+           "                        scenario runs: the game ends the run)\n"
            "  --linger-ms           real time run after a give-up, default 2000\n"
-           "  --max-seconds         longest run, default 120\n";
+           "  --max-seconds         longest run, default 120\n"
+           "  --network             reachability the engine reports, default wifi\n"
+           "  --game-arg            a launch argument of the game (repeatable), e.g.\n"
+           "                        scenario=sdk-config, target=overseas\n"
+           "  --help                this text\n"
+           "exit code: 0 handed over (or the game's own code when it asked to quit with one),\n"
+           "  1 the boot gave up or failed, 2 bad flags, 3 the longest run passed first\n";
 }
 
 std::optional<PlayerFlags> ParsePlayerFlags(int argc, const char* const* argv, std::string& error) {
@@ -69,11 +83,27 @@ std::optional<PlayerFlags> ParsePlayerFlags(int argc, const char* const* argv, s
     using Setter = std::function<bool(const std::string&)>;
     const std::map<std::string, Setter> setters = {
         {"--content-url",
-         [&](const std::string& v) { return flags.contentBaseUrl = v, IsAllowedServerUrl(v); }},
+         [&](const std::string& v) {
+             return flags.contentBaseUrl = v, platform::IsAllowedServerUrl(v);
+         }},
         {"--report-url",
-         [&](const std::string& v) { return flags.reportBaseUrl = v, IsAllowedServerUrl(v); }},
+         [&](const std::string& v) {
+             return flags.reportBaseUrl = v, platform::IsAllowedServerUrl(v);
+         }},
         {"--sdk-url",
-         [&](const std::string& v) { return flags.sdkBaseUrl = v, IsAllowedServerUrl(v); }},
+         [&](const std::string& v) {
+             return flags.sdkBaseUrl = v, platform::IsAllowedServerUrl(v);
+         }},
+        {"--network",
+         [&](const std::string& v) {
+             const auto it = NetworkNames().find(v);
+             return it != NetworkNames().end() && (flags.network = it->second, true);
+         }},
+        {"--game-arg",
+         [&](const std::string& v) {
+             std::pair<std::string, std::string> pair;
+             return ParseGameArg(v, pair) && (flags.gameArgs.push_back(std::move(pair)), true);
+         }},
         {"--data", [&](const std::string& v) { return flags.dataFolder = v, !v.empty(); }},
         {"--assets", [&](const std::string& v) { return flags.assetsFolder = v, !v.empty(); }},
         {"--dll", [&](const std::string& v) { return flags.dllName = v, !v.empty(); }},
@@ -95,6 +125,10 @@ std::optional<PlayerFlags> ParsePlayerFlags(int argc, const char* const* argv, s
     };
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") {
+            flags.help = true;
+            return flags;
+        }
         auto it = setters.find(flag);
         if (it == setters.end()) {
             error = "unknown flag " + flag;

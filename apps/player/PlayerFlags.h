@@ -4,24 +4,39 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/Facts.h"
 
 namespace player {
 
 struct PlayerFlags {
     std::string contentBaseUrl;  // empty: the build's content server
     std::string reportBaseUrl;   // empty: the build's launch-report server
-    std::string sdkBaseUrl;      // empty: the build's DevelopLocal SDK gateway (mainland)
+    std::string sdkBaseUrl;      // empty: the build's DevelopLocal SDK gateways (both targets)
     std::string dllName;         // file name of the game-logic module in the package
     std::filesystem::path dataFolder;
     std::filesystem::path assetsFolder;
     int fps = 60;
     double timeScale = 1.0;
-    int framesAfterHandoff = 180;             // then the run ends (unless the game quits first)
+    int framesAfterHandoff = 180;  // then the run ends, unless a scenario runs or the game quits
     std::int64_t lingerAfterGiveUpMs = 2000;  // lets the failure report go out
     std::int64_t maxRunMs = 120000;
+    // The game's launch arguments (platform::LaunchArguments), in order.
+    std::vector<std::pair<std::string, std::string>> gameArgs;
+    // The reachability the engine reports (the demo's backend is on loopback).
+    platform::InternetReachability network =
+        platform::InternetReachability::ReachableViaLocalAreaNetwork;
+    bool help = false;  // --help: print the usage and exit 0
+
+    // A game argument "scenario" was given: the game runs that scenario and
+    // ends the run itself.
+    bool RunsScenario() const;
 };
 
 // Parses the arguments; nullopt with `error` set on a bad or unknown flag.
+// "--help" (or "-h") stops the parsing with `help` set.
 std::optional<PlayerFlags> ParsePlayerFlags(int argc, const char* const* argv, std::string& error);
 
 const char* PlayerUsage();

@@ -4,7 +4,12 @@
 //
 // GameEntry::Start also starts the SDK against the development backend (the
 // DevelopLocal environment, whose address the player sets) and logs each
-// server configuration the SDK announces.
+// server configuration the SDK announces. Once the launch is complete the
+// game asks to quit, or first runs the scenario its launch arguments name.
+//
+// Launch arguments (platform::LaunchArguments, the player's --game-arg):
+//   target=mainland|overseas  the SDK's service target (default mainland)
+//   scenario=NAME             the scenario to run ("list": log the names)
 //
 // Exported types (see platform/modules/ModuleDescriptor.h):
 //   GameEntryState: static text Channel, int AppVersion, text RemoteMainURL
@@ -13,10 +18,12 @@
 #include <memory>
 #include <string>
 
+#include "apps/sample_game/scenario/ScenarioRun.h"
 #include "launcher/LaunchTraceClient.h"
 #include "launcher/LaunchTraceStage.h"
 #include "platform/base/Format.h"
 #include "platform/engine/Awaitables.h"
+#include "platform/engine/LaunchArguments.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/Task.h"
 #include "platform/modules/ModuleDescriptor.h"
@@ -43,6 +50,16 @@ platform::EngineLog& Log() {
     return platform::Player::Current().Log();
 }
 
+// The SDK's service target named by the launch argument "target".
+Sdk::ServiceTarget LaunchTarget() {
+    const std::string name = platform::LaunchArguments().GetOr("target", "mainland");
+    if (name == "overseas")
+        return Sdk::ServiceTarget::Overseas;
+    if (name != "mainland")
+        Log().Warning("[GameEntry] Unknown target \"" + name + "\", using mainland");
+    return Sdk::ServiceTarget::Mainland;
+}
+
 // The game's own loading, a few frames per stage, then the end of the launch.
 platform::Task<void> ContinueLaunch() {
     try {
@@ -57,7 +74,10 @@ platform::Task<void> ContinueLaunch() {
         }
         LaunchTraceClient::Complete();
         Log().Log("[GameEntry] Launch complete, game ready");
-        platform::Player::Current().RequestQuit();
+        int exitCode = 0;
+        if (auto scenario = platform::LaunchArguments().Get("scenario"))
+            exitCode = co_await sample::RunScenario(*scenario, LaunchTarget());
+        platform::Player::Current().RequestQuit(exitCode);
     } catch (const platform::OperationCanceledException&) {
         // The player shut down first.
     }
@@ -87,8 +107,7 @@ void OnServerConfigUpdated(const Sdk::AppServerConfigPtr& config) {
 // The SDK runs beside the game: a failed start is logged and the game goes on.
 void StartSdk() {
     try {
-        auto configuration =
-            std::make_shared<Sdk::ZeltoConfiguration>(kSdkAppId, Sdk::ServiceTarget::Mainland);
+        auto configuration = std::make_shared<Sdk::ZeltoConfiguration>(kSdkAppId, LaunchTarget());
         configuration->Environment = Sdk::ServiceEnvironment::DevelopLocal;
         configuration->Channel = GameEntryState::Channel;
         Sdk::NotificationCenter::Default().AddObserver(

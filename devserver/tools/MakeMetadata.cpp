@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/base/AtomicFile.h"
 #include "platform/modules/RuntimeApi.h"
 
 int main(int argc, char** argv) {
@@ -29,11 +30,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path out(argv[2]);
         if (out.has_parent_path())
             std::filesystem::create_directories(out.parent_path());
-        std::ofstream f(out, std::ios::binary | std::ios::trunc);
-        f.write(file.data(), static_cast<std::streamsize>(file.size()));
-        f.close();
-        if (!f)
-            throw std::runtime_error("cannot write " + out.string());
+        platform::WriteFileAtomically(out, file);
     } catch (const std::exception& e) {
         std::cerr << "quorvel_make_metadata: " << e.what() << "\n";
         return 1;

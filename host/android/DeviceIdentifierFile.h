@@ -8,11 +8,7 @@ namespace host::android {
 // The identifier held in `file` (32 lower-case hex digits). When the file is
 // missing or holds anything else, a new platform::NewGuidN() is written to
 // it atomically (a temp file of mode 0600, flushed, renamed over `file`) and
-// returned. Throws std::runtime_error when the file cannot be written.
+// returned. Throws std::system_error when the file cannot be written.
 std::string LoadOrCreateDeviceIdentifier(const std::filesystem::path& file);
-
-// Writes `content` to `file` atomically with mode 0600: readers see the old
-// file or the whole new one, never a part.
-void WriteFileAtomically(const std::filesystem::path& file, const std::string& content);
 
 }  // namespace host::android

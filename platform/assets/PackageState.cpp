@@ -2,7 +2,9 @@
 
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Crypto.h"
 
 namespace platform::assets::detail {
@@ -69,17 +71,10 @@ std::string CacheFileSystem::Store(const BundleInfo& bundle, const std::string& 
     std::error_code ec;
     fs::create_directories(target->parent_path(), ec);
     fs::create_directories(temp->parent_path(), ec);
-    {
-        std::ofstream out(*temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out)
-            return "Cannot write cache file " + temp->string();
-    }
-    fs::rename(*temp, *target, ec);
-    if (ec) {
-        fs::remove(*temp, ec);
-        return "Cannot move cache file into place: " + target->string();
+    try {
+        WriteFileAtomically(*target, bytes, temp->parent_path());
+    } catch (const std::system_error& e) {
+        return std::string("Cannot store bundle ") + bundle.name + ": " + e.what();
     }
     return {};
 }

@@ -93,14 +93,6 @@ std::size_t Utf16Units(char32_t cp) {
     return cp >= 0x10000 ? 2 : 1;
 }
 
-bool IsValidUtf8(std::string_view s) {
-    bool valid = true;
-    for (std::size_t i = 0; i < s.size() && valid;) {
-        DecodeUtf8(s, i, &valid);
-    }
-    return valid;
-}
-
 char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -109,6 +101,14 @@ char UpperAscii(char c) {
 }
 
 }  // namespace
+
+bool IsValidUtf8(std::string_view s) {
+    bool valid = true;
+    for (std::size_t i = 0; i < s.size() && valid;) {
+        DecodeUtf8(s, i, &valid);
+    }
+    return valid;
+}
 
 std::u16string Utf8ToUtf16(std::string_view s) {
     std::u16string out;

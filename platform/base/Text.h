@@ -17,6 +17,9 @@ std::size_t Utf16Length(std::string_view utf8);
 std::string Utf16Truncate(std::string_view utf8, std::size_t maxUnits);
 // Replaces invalid UTF-8 sequences by U+FFFD.
 std::string SanitizeUtf8(std::string_view s);
+// Well-formed UTF-8: no stray or missing continuation byte, no overlong
+// form, no surrogate, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view s);
 
 // RFC 3986 data-string escaping: A-Z a-z 0-9 - . _ ~ stay, everything else
 // becomes %XX (upper-case hex) of its UTF-8 bytes.

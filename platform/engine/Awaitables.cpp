@@ -30,6 +30,7 @@ bool WaitAwaiter::await_ready() {
         return true;
     switch (kind_) {
         case Kind::Delay:
+        case Kind::RealtimeDelay:
             return delayMs_ <= 0;
         case Kind::NextFrame:
             return false;
@@ -43,7 +44,9 @@ void WaitAwaiter::await_suspend(std::coroutine_handle<> h) {
     auto& player = Player::Current();
     auto entry = std::make_shared<WaitEntry>();
     entry->kind = kind_;
-    entry->dueMs = player.TimeMs() + static_cast<double>(delayMs_);
+    entry->dueMs = (kind_ == Kind::RealtimeDelay ? static_cast<double>(player.Clock().RealtimeMs())
+                                                 : player.TimeMs()) +
+                   static_cast<double>(delayMs_);
     entry->frame = player.FrameCount();
     entry->predicate = std::move(predicate_);
     entry->handle = h;
@@ -81,6 +84,10 @@ void WaitAwaiter::await_resume() {
 
 WaitAwaiter Delay(std::int64_t ms, CancellationToken token) {
     return WaitAwaiter(WaitAwaiter::Kind::Delay, ms, {}, std::move(token));
+}
+
+WaitAwaiter DelayRealtime(std::int64_t ms, CancellationToken token) {
+    return WaitAwaiter(WaitAwaiter::Kind::RealtimeDelay, ms, {}, std::move(token));
 }
 
 WaitAwaiter NextFrame(CancellationToken token) {

@@ -22,7 +22,7 @@ struct WaitEntry;  // scheduler entry shared by the awaiters
 
 class WaitAwaiter {
 public:
-    enum class Kind { Delay, NextFrame, Until };
+    enum class Kind { Delay, RealtimeDelay, NextFrame, Until };
     WaitAwaiter(Kind kind, std::int64_t delayMs, std::function<bool()> predicate,
                 CancellationToken token);
     WaitAwaiter(WaitAwaiter&&) noexcept;
@@ -43,6 +43,10 @@ private:
 // Waits `ms` of scaled game time (time scale 0 pauses it): due once
 // TimeMs() >= start + ms. Does not suspend for ms <= 0.
 WaitAwaiter Delay(std::int64_t ms, CancellationToken token = {});
+// Waits `ms` of unscaled real time (the time scale does not change it): due
+// once IClock::RealtimeMs() >= start + ms, checked in the coroutine phase of
+// each frame. Does not suspend for ms <= 0.
+WaitAwaiter DelayRealtime(std::int64_t ms, CancellationToken token = {});
 // Waits for the next frame (resumes in a later frame than the one it began in).
 WaitAwaiter NextFrame(CancellationToken token = {});
 // Waits until `done()` is true, checked once per frame (not suspended when

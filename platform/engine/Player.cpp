@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/engine/Scheduler.h"
+#include "platform/net/InFlightRequests.h"
 
 namespace platform {
 
@@ -15,6 +16,8 @@ namespace {
 // Set by the Player's constructor, cleared at the end of its destructor;
 // read from any thread (HasCurrent).
 std::atomic<Player*> gCurrent{nullptr};
+// Set by BeginShutdown (and ~Player), cleared by the next Player; any thread.
+std::atomic<bool> gShuttingDown{false};
 
 // Guards against an endless chain of objects destroyed or created while
 // objects are destroyed.
@@ -41,10 +44,12 @@ Player::Player(PlayerOptions options) : options_(std::move(options)) {
     prefs_ = std::make_unique<PreferenceStore>(options_.dataFolder / "prefs.sqlite");
     scheduler_ = std::make_unique<detail::Scheduler>(*this);
     lastRealMs_ = clock_->RealtimeMs();
+    gShuttingDown.store(false);
     gCurrent.store(this);
 }
 
 Player::~Player() {
+    BeginShutdown();
     // Objects made while the others go are destroyed too; so are objects
     // made by coroutines that end at the scheduler's shutdown.
     for (int pass = 0; pass < 2; ++pass) {
@@ -67,6 +72,30 @@ Player& Player::Current() {
 
 bool Player::HasCurrent() {
     return gCurrent.load() != nullptr;
+}
+
+void Player::BeginShutdown() {
+    gShuttingDown.store(true);
+}
+
+bool Player::ShuttingDown() {
+    return gShuttingDown.load();
+}
+
+bool Player::FinishRequestsInFlight(std::int64_t limitMs, std::int64_t deltaMs) {
+    // A request's answer reaches its owner in the frame after it arrived
+    // (the dispatcher, a poll), which may start the next one: done once a
+    // whole frame ran with nothing in flight.
+    int quietFrames = 0;
+    return RunUntil(
+        [&] {
+            if (InFlightRequests::Count() > 0) {
+                quietFrames = 0;
+                return false;
+            }
+            return ++quietFrames > 1;
+        },
+        limitMs, deltaMs);
 }
 
 void Player::SetTimeScale(double scale) {

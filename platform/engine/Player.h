@@ -103,8 +103,23 @@ public:
 
     void SendFocus(bool hasFocus);
     void SendQuit();  // OnApplicationQuit on every component, then saves Prefs()
-    void RequestQuit() { quitRequested_ = true; }
+    // The game asks the host to end the run, with the process's exit code.
+    void RequestQuit(int exitCode = 0) {
+        quitRequested_ = true;
+        quitExitCode_ = exitCode;
+    }
     bool QuitRequested() const { return quitRequested_; }
+    int QuitExitCode() const { return quitExitCode_; }
+
+    // Shutdown. The host calls BeginShutdown when the run ends (before its
+    // last frames and SendQuit); ~Player begins it too. From then on
+    // ShuttingDown() is true and modules start no new work, such as requests.
+    void BeginShutdown();
+    // True while the current Player shuts down. Any thread.
+    static bool ShuttingDown();
+    // Runs frames until no request is in flight (platform::InFlightRequests)
+    // for one whole frame, or `limitMs` of real time passed; false then.
+    bool FinishRequestsInFlight(std::int64_t limitMs, std::int64_t deltaMs = 16);
 
 private:
     void DoFrame(std::int64_t realDeltaMs);
@@ -134,6 +149,7 @@ private:
     std::int64_t frameCount_ = 0;
     std::int64_t lastRealMs_ = 0;
     bool quitRequested_ = false;
+    int quitExitCode_ = 0;
     bool inFrame_ = false;
     int targetFrameRate_ = 60;
 };

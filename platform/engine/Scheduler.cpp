@@ -26,7 +26,18 @@ Scheduler::Scheduler(Player& player) : player_(player) {}
 Scheduler::~Scheduler() = default;
 
 void Scheduler::AddWait(const std::shared_ptr<WaitEntry>& entry) {
-    (entry->kind == WaitAwaiter::Kind::Delay ? delays_ : frameWaits_).push_back(entry);
+    switch (entry->kind) {
+        case WaitAwaiter::Kind::Delay:
+            delays_.push_back(entry);
+            return;
+        case WaitAwaiter::Kind::RealtimeDelay:
+            realtimeDelays_.push_back(entry);
+            return;
+        case WaitAwaiter::Kind::NextFrame:
+        case WaitAwaiter::Kind::Until:
+            frameWaits_.push_back(entry);
+            return;
+    }
 }
 
 void Scheduler::AddTimer(const std::shared_ptr<CancelTimer>& timer) {
@@ -39,7 +50,8 @@ void Scheduler::AddRepeating(const std::shared_ptr<RepeatingTask>& task) {
 
 void Scheduler::RunFrame() {
     RunTimers();
-    RunDelays();
+    RunDelays(delays_, player_.TimeMs());
+    RunDelays(realtimeDelays_, static_cast<double>(player_.Clock().RealtimeMs()));
     RunFrameWaits();
     RunRepeating();
 }
@@ -68,10 +80,9 @@ void Scheduler::RunTimers() {
     }
 }
 
-void Scheduler::RunDelays() {
-    const double now = player_.TimeMs();
+void Scheduler::RunDelays(std::vector<std::shared_ptr<WaitEntry>>& list, double now) {
     std::vector<std::shared_ptr<WaitEntry>> due;
-    for (auto& e : delays_) {
+    for (auto& e : list) {
         if (e->IsActive() && now >= e->dueMs)
             due.push_back(e);
     }
@@ -80,7 +91,7 @@ void Scheduler::RunDelays() {
         if (e->IsActive())
             e->Finish(WaitEntry::Outcome::Completed);
     }
-    std::erase_if(delays_, [](auto& e) { return !e->IsActive(); });
+    std::erase_if(list, [](auto& e) { return !e->IsActive(); });
 }
 
 void Scheduler::RunFrameWaits() {
@@ -149,7 +160,7 @@ void Scheduler::Shutdown() {
     const auto token = shutdown_.Token();
     for (;;) {
         std::vector<std::shared_ptr<WaitEntry>> pending;
-        for (auto* list : {&delays_, &frameWaits_}) {
+        for (auto* list : {&delays_, &realtimeDelays_, &frameWaits_}) {
             for (auto& e : *list) {
                 if (e->IsActive())
                     pending.push_back(e);
@@ -172,7 +183,7 @@ void Scheduler::Shutdown() {
 
 std::size_t Scheduler::PendingWaits() const {
     std::size_t n = 0;
-    for (auto* list : {&delays_, &frameWaits_}) {
+    for (auto* list : {&delays_, &realtimeDelays_, &frameWaits_}) {
         n += std::count_if(list->begin(), list->end(), [](auto& e) { return e->IsActive(); });
     }
     return n;

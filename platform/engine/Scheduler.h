@@ -25,7 +25,7 @@ struct WaitEntry {
     enum class Outcome { Pending, Completed, Canceled, ShutDown, Failed };
 
     WaitAwaiter::Kind kind = WaitAwaiter::Kind::NextFrame;
-    double dueMs = 0;        // Delay: game time when due
+    double dueMs = 0;        // Delay: game time when due; RealtimeDelay: real time
     std::int64_t frame = 0;  // frame count when suspended
     std::function<bool()> predicate;
     std::coroutine_handle<> handle;
@@ -58,7 +58,8 @@ public:
     void AddRepeating(const std::shared_ptr<RepeatingTask>& task);
 
     // The frame phase: timers due on real time, delays due on game time,
-    // next-frame and until-waits, repeating tasks due.
+    // then those due on real time, next-frame and until-waits, repeating
+    // tasks due.
     void RunFrame();
 
     // Player shutdown: every pending wait resumes with
@@ -71,13 +72,15 @@ public:
 
 private:
     void RunTimers();
-    void RunDelays();
+    // Resumes the waits of `list` due by `now`, earliest first.
+    static void RunDelays(std::vector<std::shared_ptr<WaitEntry>>& list, double now);
     void RunFrameWaits();
     void RunRepeating();
 
     Player& player_;
     CancellationTokenSource shutdown_;
-    std::vector<std::shared_ptr<WaitEntry>> delays_;
+    std::vector<std::shared_ptr<WaitEntry>> delays_;          // game time
+    std::vector<std::shared_ptr<WaitEntry>> realtimeDelays_;  // real time
     std::vector<std::shared_ptr<WaitEntry>> frameWaits_;  // NextFrame and Until
     std::vector<std::weak_ptr<CancelTimer>> timers_;
     std::vector<std::shared_ptr<RepeatingTask>> repeating_;

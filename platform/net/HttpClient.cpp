@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/base/Text.h"
+#include "platform/net/InFlightRequests.h"
 #include "platform/net/detail/CurlExchange.h"
 
 namespace platform {
@@ -120,6 +121,7 @@ struct Pending {
     std::optional<HttpResponse> rejected;  // failed before sending
     std::unique_ptr<detail::CurlExchange> exchange;
     std::uint64_t wakeId = 0;
+    InFlightRequests::Ticket inFlight;  // until the completion returned
 };
 
 HttpResponse Failure(HttpError error, std::string message) {
@@ -212,6 +214,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         } catch (...) {
             // The completion's own failure stays on this thread.
         }
+        p.inFlight.Release();
     }
 
     void Start(std::unique_ptr<Pending> p) {
@@ -383,6 +386,7 @@ std::size_t HttpClient::InFlight() const {
 
 void HttpClient::SendAsync(HttpRequest request, Completion done, HttpCancellation cancel) {
     auto p = std::make_unique<Pending>();
+    p->inFlight = InFlightRequests::Begin();
     p->done = std::move(done);
     p->cancel = std::move(cancel);
     HeaderList headers;

@@ -152,6 +152,7 @@ void WebRequest::SendWebRequest() {
         throw std::logic_error("WebRequest already sent");
     }
     started_ = true;
+    inFlight_ = InFlightRequests::Begin();
     try {
         detail::EnsureCurlGlobal();
         multi_ = curl_multi_init();
@@ -166,6 +167,7 @@ void WebRequest::SendWebRequest() {
         result_ = WebRequestResult::ConnectionError;
         error_ = e.what();
         done_.store(true, std::memory_order_release);
+        inFlight_.Release();
     }
 }
 
@@ -282,6 +284,7 @@ void WebRequest::Run() {
         response_.clear();
     }
     done_.store(true, std::memory_order_release);
+    inFlight_.Release();
 }
 
 void WebRequest::RunHttp() {

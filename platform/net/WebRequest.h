@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/net/InFlightRequests.h"
+
 namespace platform {
 
 enum class WebRequestResult {
@@ -92,6 +94,7 @@ private:
     HeaderList responseHeaders_;
 
     std::atomic<bool> done_{false};
+    InFlightRequests::Ticket inFlight_;  // from SendWebRequest until done_ (main, then worker)
     std::atomic<bool> abort_{false};
     bool started_ = false;
     void* multi_ = nullptr;  // CURLM*, lives from SendWebRequest to the destructor

@@ -1,5 +1,7 @@
 #include "sdk/core/AndroidBridgeCallable.h"
 
+#include "platform/engine/Player.h"
+
 namespace Quorvel::Sdk::Core::detail {
 
 void RunLogged(const char* prefix, const std::function<void()>& action) noexcept {
@@ -16,6 +18,10 @@ void InfoLogged(const std::string& line) noexcept {
     } catch (...) {
         // The log sink failed; the answer still goes on.
     }
+}
+
+bool EndedByShutdown(int code) noexcept {
+    return code == kAndroidShutDownCode && platform::Player::ShuttingDown();
 }
 
 }  // namespace Quorvel::Sdk::Core::detail

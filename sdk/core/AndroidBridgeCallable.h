@@ -13,6 +13,12 @@
 // exactly once per answer, and nothing is thrown back to the Android side.
 // JSON null or an empty text give a null (empty) result for record types.
 //
+// Shutdown: a failure with kAndroidShutDownCode while the player shuts down
+// (the Android side ended the call because the player went away) is one
+// Info line, "AndroidBridgeCallable - Ended by shutdown - [code = -8,
+// message = ...]", and runs none of the actions: no module reacts to it, so
+// nothing new starts on the way out.
+//
 // The actions are set before the object is handed over and only read then.
 #include <exception>
 #include <functional>
@@ -28,6 +34,9 @@
 
 namespace Quorvel::Sdk::Core {
 
+// The Android side's code of a call ended by the player's shutdown.
+inline constexpr int kAndroidShutDownCode = -8;
+
 inline constexpr const char* kBridgeDecodeErrorPrefix = "AndroidBridgeCallable 回调数据解析出错 - ";
 inline constexpr const char* kBridgeActionErrorPrefix = "AndroidBridgeCallable - Action error - ";
 
@@ -36,6 +45,8 @@ namespace detail {
 void RunLogged(const char* prefix, const std::function<void()>& action) noexcept;
 // Core Info line that must not fail the answer.
 void InfoLogged(const std::string& line) noexcept;
+// A failure the player's shutdown caused (see above).
+bool EndedByShutdown(int code) noexcept;
 }  // namespace detail
 
 template <class T>
@@ -82,6 +93,12 @@ public:
 
     void InvokeFailureHandler(int code, const std::optional<std::string>& message) {
         const std::string text = message.value_or("");
+        if (detail::EndedByShutdown(code)) {
+            detail::InfoLogged(platform::Format(
+                "AndroidBridgeCallable - Ended by shutdown - [code = {0}, message = {1}]", code,
+                text));
+            return;
+        }
         detail::RunLogged(kBridgeActionErrorPrefix, [&] {
             Logger::Error(platform::Format(
                 "AndroidBridgeCallable - Failure - [code = {0}, message = {1}]", code, text));

@@ -1,5 +1,7 @@
 #include "sdk/core/NetworkService.h"
 
+#include "platform/base/Text.h"
+#include "platform/engine/Player.h"
 #include "sdk/core/AndroidPlatformNetwork.h"
 #include "sdk/core/Logging.h"
 
@@ -23,6 +25,14 @@ void NetworkService::Setup() {
 
 void NetworkService::SendErased(std::shared_ptr<ZeltoRequestBase> request,
                                 ErasedResultCallable callable) {
+    if (request && platform::Player::ShuttingDown()) {
+        // On the way out: the answer could not be used, so nothing is sent
+        // and the callable is not called.
+        Logger::Info("Request not sent, the player is shutting down: " +
+                     platform::ToUpperAscii(request->Method()) + " /" + request->Version() +
+                     request->Path());
+        return;
+    }
     Core().Send(std::move(request), std::move(callable));
 }
 

@@ -21,7 +21,10 @@ public:
     int Level() const override { return ModuleLevel::Network; }
     // Makes the transport, calls its Init, logs "网络模块初始化成功".
     void Setup() override;
-    // Hands both to the transport and returns at once.
+    // Hands both to the transport and returns at once. While the player
+    // shuts down (platform::Player::ShuttingDown) nothing is sent: one Info
+    // line "Request not sent, the player is shutting down: <METHOD> <path>",
+    // and the callable is not called.
     void SendErased(std::shared_ptr<ZeltoRequestBase> request,
                     ErasedResultCallable callable) override;
 

@@ -1,6 +1,9 @@
 #include "sdk/core/ServiceApiAddresses.h"
 
 #include <mutex>
+#include <stdexcept>
+
+#include "platform/base/ServerUrl.h"
 
 namespace Quorvel::Sdk::Core {
 namespace {
@@ -42,6 +45,14 @@ std::mutex& SettingsMutex() {
 ServiceApiAddresses& Settings() {  // guarded by SettingsMutex()
     static ServiceApiAddresses addresses = ServiceApiAddresses::BuildDefaults();
     return addresses;
+}
+
+// Every gateway follows the one rule for server addresses; "" is no address.
+void CheckAddress(const std::string& address) {
+    if (!address.empty() && !platform::IsAllowedServerUrl(address)) {
+        throw std::invalid_argument("SDK gateway address \"" + address +
+                                    "\" is not https (plain http only to the loopback)");
+    }
 }
 
 }  // namespace
@@ -90,11 +101,23 @@ std::string ServiceApiSettings::BaseURL(ServiceTarget target, ServiceEnvironment
 }
 
 void ServiceApiSettings::Set(ServiceApiAddresses addresses) {
+    for (const std::string* address :
+         {&addresses.DefaultMainlandServiceApiBaseURL, &addresses.BackupMainlandServiceApiBaseURL,
+          &addresses.DefaultOverseasServiceApiBaseURL, &addresses.InternalServiceApiBaseURL,
+          &addresses.MainlandInvitationServiceApiBaseURL,
+          &addresses.OverseasInvitationServiceApiBaseURL,
+          &addresses.MainlandPreviewServiceApiBaseURL,
+          &addresses.MainlandDevelopLocalServiceApiBaseURL,
+          &addresses.OverseasDevelopLocalServiceApiBaseURL}) {
+        CheckAddress(*address);
+    }
     std::lock_guard lock(SettingsMutex());
     Settings() = std::move(addresses);
 }
 
 void ServiceApiSettings::SetDevelopLocal(const std::string& mainland, const std::string& overseas) {
+    CheckAddress(mainland);
+    CheckAddress(overseas);
     std::lock_guard lock(SettingsMutex());
     if (!mainland.empty())
         Settings().MainlandDevelopLocalServiceApiBaseURL = mainland;

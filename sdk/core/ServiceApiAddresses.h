@@ -29,7 +29,9 @@ struct ServiceApiAddresses {
 };
 
 // The process's addresses: the build defaults until set (the player sets
-// the development servers from its flags). Any thread.
+// the development servers from its flags). The setters refuse, with
+// std::invalid_argument, an address that is neither https nor plain http to
+// the loopback (platform::IsAllowedServerUrl); "" is no address. Any thread.
 class ServiceApiSettings {
 public:
     static ServiceApiAddresses Get();

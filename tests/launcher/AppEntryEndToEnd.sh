@@ -28,7 +28,7 @@ run() {
   local url="http://127.0.0.1:$(tr -d '[:space:]' < "$WORK/port")"
   set +e
   "$PLAYER" --content-url "$url" --report-url "$url" --sdk-url "$url" --data "$WORK/data" --assets "$ASSETS" \
-    --time-scale 20 --linger-ms 1500 --max-seconds 60 > "$WORK/player.log" 2>&1
+    --network wifi --time-scale 20 --linger-ms 1500 --max-seconds 60 > "$WORK/player.log" 2>&1
   PLAYER_EXIT=$?
   set -e
   kill -TERM "$SERVER_PID"; wait "$SERVER_PID" || true; SERVER_PID=""

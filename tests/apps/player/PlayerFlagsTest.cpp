@@ -94,32 +94,65 @@ TEST(PlayerFlagsTest, RefusesUnknownFlagsMissingAndBadValues) {
     }
 }
 
-TEST(PlayerFlagsTest, ServerAddressesAreHttpsOrPlainHttpToTheLoopbackOnly) {
+TEST(PlayerFlagsTest, ServerAddressesFollowTheLoopbackRule) {
+    // The rule itself is platform::IsAllowedServerUrl's (tested with it).
     const struct {
         const char* url;
         bool accepted;
     } cases[] = {
         {"https://cdn.example", true},
-        {"http://127.0.0.1", true},
-        {"http://127.0.0.1:8080", true},
-        {"http://127.0.0.1:8080/base", true},
-        {"http://localhost:9000", true},
-        {"https://", false},
+        {"http://[::1]:8004", true},
         {"http://cdn.example", false},
-        {"http://127.0.0.1.cdn.example", false},
-        {"http://localhost.cdn.example:80", false},
-        {"http://127.0.0.1:80@cdn.example", false},  // user info: the host would be another
-        {"http://localhost:x@cdn.example/", false},
-        {"http://127.0.0.1@cdn.example", false},
-        {"http://127.0.0.1:", false},
-        {"http://127.0.0.1#@cdn.example", false},
-        {"ftp://127.0.0.1", false},
+        {"http://127.0.0.1:80@cdn.example", false},
     };
     for (const char* flag : {"--content-url", "--report-url", "--sdk-url"}) {
         for (const auto& c : cases) {
             std::string error;
             EXPECT_EQ(Parse({flag, c.url}, error).has_value(), c.accepted) << flag << " " << c.url;
         }
+    }
+}
+
+TEST(PlayerFlagsTest, GameArgumentsNetworkAndHelp) {
+    std::string error;
+    auto flags = Parse({"--game-arg", "scenario=sdk-config", "--network", "carrier", "--game-arg",
+                        "note=a=b", "--game-arg", "empty="},
+                       error);
+    ASSERT_TRUE(flags) << error;
+    using Pair = std::pair<std::string, std::string>;
+    EXPECT_EQ(flags->gameArgs, (std::vector<Pair>{
+                                   {"scenario", "sdk-config"}, {"note", "a=b"}, {"empty", ""}}));
+    EXPECT_TRUE(flags->RunsScenario());
+    EXPECT_EQ(flags->network, platform::InternetReachability::ReachableViaCarrierDataNetwork);
+
+    flags = Parse({}, error);
+    ASSERT_TRUE(flags);
+    EXPECT_FALSE(flags->RunsScenario());
+    EXPECT_EQ(flags->network, platform::InternetReachability::ReachableViaLocalAreaNetwork)
+        << "wifi by default: the demo's backend is on loopback";
+    EXPECT_FALSE(flags->help);
+    EXPECT_EQ(Parse({"--network", "none"}, error)->network,
+              platform::InternetReachability::NotReachable);
+
+    for (const char* help : {"--help", "-h"}) {
+        flags = Parse({"--fps", "30", help, "--no-such-flag"}, error);
+        ASSERT_TRUE(flags) << help << ": the rest is not read";
+        EXPECT_TRUE(flags->help);
+    }
+    EXPECT_NE(std::string(player::PlayerUsage()).find("--game-arg"), std::string::npos);
+
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } bad[] = {
+        {{"--game-arg", "noequals"}, "bad value for --game-arg: noequals"},
+        {{"--game-arg", "=value"}, "bad value for --game-arg: =value"},
+        {{"--game-arg", "bad key=1"}, "bad value for --game-arg: bad key=1"},
+        {{"--network", "lte"}, "bad value for --network: lte"},
+    };
+    for (const auto& c : bad) {
+        EXPECT_FALSE(Parse(c.args, error)) << c.error;
+        EXPECT_EQ(error, c.error);
     }
 }
 

@@ -81,6 +81,26 @@ TEST(SanitizeUtf8, ReplacesOnlyInvalidSequences) {
     EXPECT_EQ(SanitizeUtf8("\xF0\x9F\x98z"), kFffd + "z");
 }
 
+TEST(IsValidUtf8, AcceptsWellFormedRejectsTheRest) {
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},
+        {"abc", true},
+        {kEuro + kGrin, true},
+        {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+        {std::string("\0", 1), true},
+        {"a\x80", false},               // stray continuation byte
+        {"\xC3", false},                // cut sequence
+        {"\xC3\x28", false},            // bad continuation byte
+        {"\xC0\xAF", false},            // overlong
+        {"\xED\xA0\x80", false},        // a surrogate
+        {"\xF4\x90\x80\x80", false},    // above U+10FFFF
+        {"\xFF", false},
+    };
+    for (const auto& [text, valid] : cases) {
+        EXPECT_EQ(IsValidUtf8(text), valid) << EscapeDataString(text);
+    }
+}
+
 TEST(EscapeDataString, UnreservedStayEverythingElseEscaped) {
     const std::pair<std::string, std::string> cases[] = {
         {"AZaz09-._~", "AZaz09-._~"},

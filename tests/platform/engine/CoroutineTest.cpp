@@ -27,37 +27,53 @@ protected:
     std::vector<std::string> marks_;  // outlives the Player: waits end at its shutdown
 };
 
-// Delays `ms` and records the game time when it ended, or "canceled".
+enum class Clocked { Game, Real };
+
+// Waits `ms` of game time (Delay) or real time (DelayRealtime) and records
+// that clock's time when it ended, or "canceled".
 Task<> DelayThenMark(std::int64_t ms, std::vector<std::string>* marks,
-                     CancellationToken token = {}) {
+                     CancellationToken token = {}, Clocked clock = Clocked::Game) {
     try {
-        co_await platform::Delay(ms, token);
-        marks->push_back(
-            std::to_string(static_cast<long long>(platform::Player::Current().TimeMs())));
+        auto& player = platform::Player::Current();
+        if (clock == Clocked::Game) {
+            co_await platform::Delay(ms, token);
+            marks->push_back(std::to_string(static_cast<long long>(player.TimeMs())));
+        } else {
+            co_await platform::DelayRealtime(ms, token);
+            marks->push_back(std::to_string(player.Clock().RealtimeMs()));
+        }
     } catch (const OperationCanceledException&) {
         marks->push_back("canceled");
     }
 }
 
-TEST_F(CoroutineTest, DelayRunsOnScaledGameTime) {
+TEST_F(CoroutineTest, DelaysRunOnTheirClock) {
     struct Case {
+        Clocked clock;
         double timeScale;
         std::int64_t delayMs;
         int frames;  // of 100 ms
         std::vector<std::string> marks;
     };
     const std::vector<Case> cases = {
-        {1.0, 250, 2, {}},      {1.0, 250, 3, {"300"}},  // due at 250, seen in the frame at 300
-        {2.0, 250, 2, {"400"}},                          // game time runs twice as fast
-        {0.0, 100, 50, {}},                              // paused
-        {1.0, 0, 0, {"0"}},                              // no wait: ends synchronously
+        {Clocked::Game, 1.0, 250, 2, {}},
+        {Clocked::Game, 1.0, 250, 3, {"300"}},  // due at 250, seen in the frame at 300
+        {Clocked::Game, 2.0, 250, 2, {"400"}},  // game time runs twice as fast
+        {Clocked::Game, 0.0, 100, 50, {}},      // paused
+        {Clocked::Game, 1.0, 0, 0, {"0"}},      // no wait: ends synchronously
+        {Clocked::Real, 1.0, 250, 2, {}},
+        {Clocked::Real, 1.0, 250, 3, {"300"}},
+        {Clocked::Real, 4.0, 250, 2, {}},        // a faster game clock does not end it
+        {Clocked::Real, 0.0, 250, 3, {"300"}},   // nor does a paused one hold it
+        {Clocked::Real, 1.0, 0, 0, {"0"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "scale " << c.timeScale << " delay " << c.delayMs);
+        SCOPED_TRACE(testing::Message() << (c.clock == Clocked::Game ? "Delay" : "DelayRealtime")
+                                        << " scale " << c.timeScale << " delay " << c.delayMs);
         RestartPlayer();
         marks_.clear();
         P().SetTimeScale(c.timeScale);
-        platform::Spawn(DelayThenMark(c.delayMs, &marks_));
+        platform::Spawn(DelayThenMark(c.delayMs, &marks_, {}, c.clock));
         P().RunFrames(c.frames, 100);
         EXPECT_EQ(marks_, c.marks);
         EXPECT_EQ(P().UnscaledTimeMs(), 100.0 * c.frames);
@@ -75,8 +91,22 @@ TEST_F(CoroutineTest, PausedDelayContinuesWhenTimeScaleReturns) {
     EXPECT_EQ(marks_, (std::vector<std::string>{"200"}));
 }
 
+TEST_F(CoroutineTest, DelayRealtimeCountsClockTimeWithoutFramesAtTheNextFrame) {
+    platform::Spawn(DelayThenMark(1000, &marks_, {}, Clocked::Real));
+    Clock().Advance(5000);  // real time passes, no frame runs
+    EXPECT_TRUE(marks_.empty());
+    P().RunFrame(0);
+    EXPECT_EQ(marks_, (std::vector<std::string>{"5000"}));
+}
+
+TEST_F(CoroutineTest, DelayRealtimePendingAtShutdownEndsCanceled) {
+    platform::Spawn(DelayThenMark(1000, &marks_, {}, Clocked::Real));
+    DestroyPlayer();
+    EXPECT_EQ(marks_, (std::vector<std::string>{"canceled"}));
+}
+
 TEST_F(CoroutineTest, TokenFiredDuringAWaitResumesAtOnceAndRemovesTheWait) {
-    for (auto kind : {"Delay", "NextFrame", "WaitUntil"}) {
+    for (auto kind : {"Delay", "DelayRealtime", "NextFrame", "WaitUntil"}) {
         SCOPED_TRACE(kind);
         CancellationTokenSource cts;
         std::string outcome;
@@ -84,6 +114,8 @@ TEST_F(CoroutineTest, TokenFiredDuringAWaitResumesAtOnceAndRemovesTheWait) {
             try {
                 if (kind == "Delay")
                     co_await platform::Delay(1000, token);
+                if (kind == "DelayRealtime")
+                    co_await platform::DelayRealtime(1000, token);
                 if (kind == "NextFrame")
                     co_await platform::NextFrame(token);
                 if (kind == "WaitUntil")

@@ -16,8 +16,8 @@
 
 #include "platform/base/Text.h"
 #include "sdk/core/ZeltoSdk.h"
-#include "tests/sdk/core/NetworkTestSupport.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/sdk/NetworkFixture.h"
 
 namespace testsupport {
 
@@ -201,41 +201,6 @@ protected:
         return P().RunUntil(done, limitMs, 2);
     }
 
-    // Network lines of the core logger, without "<Network>-<thread=N> ".
-    std::vector<std::string> NetworkLines() const {
-        std::vector<std::string> out;
-        for (const auto& line : CoreLines()) {
-            if (line.rfind("<Network>-<thread=", 0) != 0)
-                continue;
-            const std::size_t end = line.find("> ");
-            out.push_back(line.substr(end + 2));
-        }
-        return out;
-    }
-    std::size_t CountNetworkLines(const std::string& part) const {
-        std::size_t n = 0;
-        for (const auto& line : NetworkLines()) n += line.find(part) != std::string::npos ? 1 : 0;
-        return n;
-    }
-    // Each of `expected` is a network line, in this order; "<message>" in
-    // them is replaced by `message`.
-    void ExpectNetworkLinesInOrder(const std::vector<std::string>& expected,
-                                   const std::string& message) const {
-        const auto lines = NetworkLines();
-        auto from = lines.begin();
-        for (std::string text : expected) {
-            const std::size_t at = text.find("<message>");
-            if (at != std::string::npos)
-                text.replace(at, std::string("<message>").size(), message);
-            from = std::find(from, lines.end(), text);
-            ASSERT_NE(from, lines.end()) << "no network line (in order): " << text;
-            ++from;
-        }
-    }
-    bool HasNetworkLine(const std::string& text) const {
-        const auto lines = NetworkLines();
-        return std::find(lines.begin(), lines.end(), text) != lines.end();
-    }
     // Every log line (engine and SDK) that contains `part`.
     std::vector<std::string> LinesContaining(const std::string& part) const {
         return logs_->Matching(part);

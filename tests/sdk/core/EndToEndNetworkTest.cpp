@@ -11,7 +11,7 @@
 #include "platform/base/Crypto.h"
 #include "platform/base/Text.h"
 #include "sdk/core/ZeltoSdk.h"
-#include "tests/sdk/core/NetworkTestSupport.h"
+#include "tests/support/sdk/NetworkFixture.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace {
@@ -316,6 +316,26 @@ TEST_F(EndToEndNetworkTest, NoSecretInAnyLogLineOfARun) {
         EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
         EXPECT_EQ(line.find(digest), std::string::npos) << line;
     }
+}
+
+// The first server-configuration fetch still on its way when the player
+// goes: the shutdown's -8 is one Info line, and no module reacts to it (no
+// refetch, which the Android side could no longer take).
+TEST_F(EndToEndNetworkTest, AFetchPendingAtShutdownEndsQuietly) {
+    auto slow = Reply(200, "{}");
+    slow.delay = std::chrono::milliseconds(1500);
+    server_.Route("GET", "/v2/app/init_info", slow);
+    RegisterCoreModules();
+    ZeltoInitializer::Start(config_);
+    ASSERT_TRUE(P().RunUntil([&] { return !server_.RequestsTo("/v2/app/init_info").empty(); },
+                             10000, 2));
+    DestroyPlayer();
+    EXPECT_EQ(Logs().Matching("AndroidBridgeCallable - Ended by shutdown - [code = -8").size(), 1u);
+    for (const auto& line : Logs().Lines()) {
+        EXPECT_NE(line.level, platform::LogLevel::Error) << line.text;
+        EXPECT_EQ(line.text.find("IllegalStateException"), std::string::npos) << line.text;
+    }
+    EXPECT_EQ(server_.RequestsTo("/v2/app/init_info").size(), 1u) << "no refetch";
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "platform/base/Crypto.h"
 #include "sdk/core/ZeltoSdk.h"
-#include "tests/sdk/core/NetworkTestSupport.h"
+#include "tests/support/sdk/NetworkFixture.h"
 
 namespace {
 
@@ -433,6 +433,54 @@ TEST_F(NetworkServiceTest, NoResponseAndUnreadableResponseAreFailures) {
     EXPECT_EQ(refused.error.TraceID(), "");
     EXPECT_EQ(garbled.failures, 1);
     EXPECT_EQ(garbled.error.Code(), -1);
+}
+
+// ---- shutdown -----------------------------------------------------------
+
+TEST_F(NetworkServiceTest, WhileThePlayerShutsDownNothingIsSentAndTheCallableIsNotCalled) {
+    SetUpNetwork();
+    ZeltoInitializer::SetDebugLog(true);
+    P().BeginShutdown();
+    Outcome<ThingPtr> outcome;
+    Send<ThingPtr>(std::make_shared<StoredMapRequest>("get", "/v2x"), outcome);
+    EXPECT_EQ(http_->Count(), 0u);
+    EXPECT_EQ(outcome.Answers() + outcome.finallies, 0);
+    EXPECT_EQ(CoreLinesWith("Request not sent, the player is shutting down: GET /v1/v2x").size(),
+              1u);
+}
+
+// The Android side's -8: the call ended because the player shut down.
+TEST_F(NetworkServiceTest, ShutdownCodeDuringShutdownIsOneInfoLineAndReachesNoAction) {
+    const struct {
+        const char* name;
+        bool shuttingDown;
+        int code;
+        bool answered;  // the callable's failure action ran
+    } cases[] = {
+        {"-8 while shutting down", true, -8, false},
+        {"-8 while running", false, -8, true},
+        {"-3 while shutting down", true, -3, true},
+    };
+    SetUpNetwork();
+    ZeltoInitializer::SetDebugLog(true);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        Logs().Clear();
+        Outcome<ThingPtr> outcome;
+        Send<ThingPtr>(std::make_shared<StoredMapRequest>("get", "/x"), outcome);
+        if (c.shuttingDown)
+            P().BeginShutdown();
+        http_->FailExchange(i, c.code, "Player shut down");
+        EXPECT_EQ(outcome.failures, c.answered ? 1 : 0);
+        EXPECT_EQ(outcome.finallies, c.answered ? 1 : 0);
+        const auto ended = CoreLinesWith("AndroidBridgeCallable - Ended by shutdown - [code = -8");
+        EXPECT_EQ(ended.size(), c.answered ? 0u : 1u);
+        bool anError = false;
+        for (const auto& line : Logs().Lines()) anError |= line.level == platform::LogLevel::Error;
+        EXPECT_EQ(anError, c.answered) << "only a real failure is an error line";
+        RestartSdkPlayer();  // ends the shutdown for the next row
+    }
 }
 
 // ---- 401 ----------------------------------------------------------------

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/base/Text.h"
 #include "sdk/core/ZSDKConfigUpdateTimer.h"
 #include "sdk/core/ZeltoSdk.h"
-#include "tests/sdk/core/NetworkTestSupport.h"
+#include "tests/support/sdk/NetworkFixture.h"
 
 namespace {
 
@@ -72,6 +73,26 @@ TEST(ServiceApiSettingsTest, BuildDefaultsAreHttpsExceptTheLoopbackDevelopmentSe
               "http://127.0.0.1:5000");
     EXPECT_EQ(ServiceApiSettings::Get().OverseasDevelopLocalServiceApiBaseURL,
               "http://127.0.0.1:8004");
+}
+
+TEST(ServiceApiSettingsTest, RefusesAnAddressThatIsNeitherHttpsNorPlainHttpToTheLoopback) {
+    const auto before = ServiceApiSettings::Get();
+    auto addresses = Distinct();
+    addresses.InternalServiceApiBaseURL = "http://sdk-api.internal.example";
+    EXPECT_THROW(ServiceApiSettings::Set(addresses), std::invalid_argument);
+    EXPECT_THROW(ServiceApiSettings::SetDevelopLocal("http://10.0.0.2:8004", ""),
+                 std::invalid_argument);
+    EXPECT_THROW(ServiceApiSettings::SetDevelopLocal("", "http://127.0.0.1:1@other.example"),
+                 std::invalid_argument);
+    EXPECT_EQ(ServiceApiSettings::Get().InternalServiceApiBaseURL, before.InternalServiceApiBaseURL)
+        << "nothing changed";
+    EXPECT_EQ(ServiceApiSettings::Get().OverseasDevelopLocalServiceApiBaseURL,
+              before.OverseasDevelopLocalServiceApiBaseURL);
+    addresses.InternalServiceApiBaseURL = "";  // no address is allowed
+    ServiceApiSettings::Set(addresses);
+    ServiceApiSettings::SetDevelopLocal("http://[::1]:7001", "http://localhost:7002");
+    EXPECT_EQ(ServiceApiSettings::Get().OverseasDevelopLocalServiceApiBaseURL,
+              "http://localhost:7002");
 }
 
 // The SDK started for real (core modules, configuration, initialize) over

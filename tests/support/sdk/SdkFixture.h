@@ -1,21 +1,20 @@
 #pragma once
-// Test helpers of the SDK (header-only: tests/support is linked by tests that
-// do not link the SDK).
+// Test helpers of the SDK (header-only, as is all of tests/support/sdk:
+// tests/support is linked by tests that do not link the SDK).
 //
 // SdkFixture: a fresh Player with the Linux Android side registered, so the
-// platform kit and the core logger work. RecordingAndroidSide: recording fakes
-// of Android-side classes sharing one journal, registered in the bridge's
-// class registry before the SDK first uses them.
-#include <map>
-#include <memory>
-#include <mutex>
+// platform kit and the core logger work, and readers of the captured log
+// lines of one SDK logger (by its tag) and of the core's network lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "host/android/CoreClasses.h"
-#include "platform/android/AndroidBridge.h"
 #include "tests/support/PlayerFixture.h"
+#include "tests/support/sdk/RecordingAndroidSide.h"
 
 namespace testsupport {
 
@@ -30,121 +29,55 @@ protected:
         RestartPlayer();
         host::android::RegisterCoreClasses();
     }
-    // Lines of the core logger, without the tag.
-    std::vector<std::string> CoreLines() const {
-        const std::string tag = "[ ZeltoCore ] ";
+
+    // Lines of the logger with this tag (e.g. "[ ZeltoCore ]"), without it.
+    std::vector<std::string> TaggedLines(const std::string& tag) const {
+        const std::string prefix = tag + " ";
         std::vector<std::string> out;
         for (const auto& text : logs_->Texts()) {
-            if (text.rfind(tag, 0) == 0)
-                out.push_back(text.substr(tag.size()));
+            if (text.rfind(prefix, 0) == 0)
+                out.push_back(text.substr(prefix.size()));
         }
         return out;
     }
-};
+    // Lines of the core logger, without the tag.
+    std::vector<std::string> CoreLines() const { return TaggedLines("[ ZeltoCore ]"); }
 
-class RecordingAndroidSide {
-public:
-    struct Call {
-        std::string className;
-        int instance;        // 1, 2, ... per class in creation order
-        std::string method;  // "<init>" for a construction
-        platform::android::AndroidArgs args;
-    };
-
-    // Each construction of `className` makes a new recording object.
-    void Register(const std::string& className) {
-        auto state = state_;
-        platform::android::AndroidClassDefinition definition;
-        definition.construct = [state, className](const platform::android::AndroidArgs& args) {
-            int number = 0;
-            {
-                std::lock_guard lock(state->mutex);
-                number = ++state->instances[className];
-            }
-            state->Record(className, number, "<init>", args);
-            return std::shared_ptr<platform::android::AndroidInstance>(
-                std::make_shared<Instance>(state, className, number));
-        };
-        platform::android::AndroidClassRegistry::Instance().Register(className,
-                                                                     std::move(definition));
-    }
-
-    // Scripted answer of every object of the class (unscripted: null).
-    void Answer(const std::string& className, const std::string& method,
-                platform::android::AndroidValue value) {
-        std::lock_guard lock(state_->mutex);
-        state_->answers[{className, method}] = std::move(value);
-    }
-    // The method throws AndroidException(RuntimeException, message).
-    void Fail(const std::string& className, const std::string& method, std::string message) {
-        std::lock_guard lock(state_->mutex);
-        state_->failures[{className, method}] = std::move(message);
-    }
-
-    std::vector<Call> Calls() const {
-        std::lock_guard lock(state_->mutex);
-        return state_->calls;
-    }
-    // "<short class name>#<instance>.<method>", e.g. "Logger4Engine#1.<init>".
-    std::vector<std::string> Journal() const {
+    // Network lines of the core logger, without "<Network>-<thread=N> ".
+    std::vector<std::string> NetworkLines() const {
         std::vector<std::string> out;
-        for (const auto& c : Calls()) {
-            const auto dot = c.className.find_last_of('.');
-            out.push_back(c.className.substr(dot + 1) + "#" + std::to_string(c.instance) + "." +
-                          c.method);
+        for (const auto& line : CoreLines()) {
+            if (line.rfind("<Network>-<thread=", 0) != 0)
+                continue;
+            const std::size_t end = line.find("> ");
+            out.push_back(line.substr(end + 2));
         }
         return out;
     }
-    std::vector<Call> CallsOf(const std::string& method) const {
-        std::vector<Call> out;
-        for (auto& c : Calls()) {
-            if (c.method == method)
-                out.push_back(c);
-        }
-        return out;
+    std::size_t CountNetworkLines(const std::string& part) const {
+        std::size_t n = 0;
+        for (const auto& line : NetworkLines()) n += line.find(part) != std::string::npos ? 1 : 0;
+        return n;
     }
-    void ClearCalls() {
-        std::lock_guard lock(state_->mutex);
-        state_->calls.clear();
+    bool HasNetworkLine(const std::string& text) const {
+        const auto lines = NetworkLines();
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
     }
-
-private:
-    struct State {
-        void Record(const std::string& className, int instance, const std::string& method,
-                    const platform::android::AndroidArgs& args) {
-            std::lock_guard lock(mutex);
-            calls.push_back({className, instance, method, args});
+    // Each of `expected` is a network line, in this order (others may come
+    // between); "<message>" in them is replaced by `message`.
+    void ExpectNetworkLinesInOrder(const std::vector<std::string>& expected,
+                                   const std::string& message = "") const {
+        const auto lines = NetworkLines();
+        auto from = lines.begin();
+        for (std::string text : expected) {
+            const std::size_t at = text.find("<message>");
+            if (at != std::string::npos)
+                text.replace(at, std::string("<message>").size(), message);
+            from = std::find(from, lines.end(), text);
+            ASSERT_NE(from, lines.end()) << "no network line (in order): " << text;
+            ++from;
         }
-        std::mutex mutex;  // any thread
-        std::vector<Call> calls;
-        std::map<std::string, int> instances;
-        std::map<std::pair<std::string, std::string>, platform::android::AndroidValue> answers;
-        std::map<std::pair<std::string, std::string>, std::string> failures;
-    };
-
-    class Instance final : public platform::android::AndroidInstance {
-    public:
-        Instance(std::shared_ptr<State> state, const std::string& className, int number)
-            : AndroidInstance(className), state_(std::move(state)), number_(number) {}
-        platform::android::AndroidValue Invoke(
-            const std::string& method, const platform::android::AndroidArgs& args) override {
-            state_->Record(ClassName(), number_, method, args);
-            std::lock_guard lock(state_->mutex);
-            const std::pair<std::string, std::string> key{ClassName(), method};
-            if (auto f = state_->failures.find(key); f != state_->failures.end()) {
-                throw platform::android::AndroidException(platform::android::java::kRuntime,
-                                                          f->second);
-            }
-            auto a = state_->answers.find(key);
-            return a != state_->answers.end() ? a->second : platform::android::AndroidValue();
-        }
-
-    private:
-        std::shared_ptr<State> state_;
-        int number_;
-    };
-
-    std::shared_ptr<State> state_ = std::make_shared<State>();
+    }
 };
 
 }  // namespace testsupport

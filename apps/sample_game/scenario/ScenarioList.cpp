@@ -1,0 +1,24 @@
+// The scenarios of the sample game. To add one: write its body in a file of
+// its own under apps/sample_game/scenarios/, declare it here and add a row.
+#include "apps/sample_game/scenario/ScenarioRun.h"
+
+namespace sample {
+
+platform::Task<void> SdkConfigScenario(ScenarioRun& run);
+
+namespace {
+
+const ScenarioEntry kScenarios[] = {
+    {"sdk-config",
+     "server configuration fetched; a failed refresh keeps the stored one, the next one "
+     "announces it again",
+     &SdkConfigScenario},
+};
+
+}  // namespace
+
+std::span<const ScenarioEntry> Scenarios() {
+    return kScenarios;
+}
+
+}  // namespace sample

@@ -1,0 +1,73 @@
+#pragma once
+// Fakes of SDK services for module tests: fixed device facts, an inner token
+// and an account service whose token refresh the test scripts. Main thread.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "sdk/core/ZeltoSdk.h"
+
+namespace testsupport {
+
+// Fixed device facts.
+class FakePlatformInfo final : public Quorvel::Sdk::Core::IRegisterNativePlatformInfo {
+public:
+    std::string Identifier() const override {
+        return Quorvel::Sdk::Core::ServiceIdentifier::NativePlatformInfo;
+    }
+    int Level() const override { return Quorvel::Sdk::Core::ModuleLevel::NativePlatformInfo; }
+    void Setup() override {}
+    std::string PackageName() override { return "com.quorvel.sample"; }
+    std::string DeivceUniqueIdentifier() override { return "dev-1234"; }
+    std::string DeviceModel() override { return "Pixel 8 Pro"; }
+};
+
+class FakeInnerToken final : public Quorvel::Sdk::Core::IModelInnerToken {
+public:
+    explicit FakeInnerToken(std::string value) : value_(std::move(value)) {}
+    std::string Value() const override { return value_; }
+    std::string RefreshValue() const override { return "refresh-" + value_; }
+
+private:
+    std::string value_;
+};
+
+// An account service whose refresh the test scripts: by default it stores
+// `nextToken` and answers success at once.
+class FakeAccountService final : public Quorvel::Sdk::Core::IRegisterAccountService {
+public:
+    std::string Identifier() const override {
+        return Quorvel::Sdk::Core::ServiceIdentifier::AccountService;
+    }
+    int Level() const override { return Quorvel::Sdk::Core::ModuleLevel::AccountService; }
+    void Setup() override {}
+    Quorvel::Sdk::Core::Event<>& OnLoginEvent() override { return login_; }
+    Quorvel::Sdk::Core::Event<>& OnLogoutEvent() override { return logout_; }
+    std::shared_ptr<const Quorvel::Sdk::Core::IModelInnerToken> InnerToken() const override {
+        return token;
+    }
+    std::shared_ptr<const Quorvel::Sdk::Core::IModelProfile> Profile() const override {
+        return nullptr;
+    }
+    void RefreshInnerToken(Quorvel::Sdk::Core::ResultCallable<> callable) override {
+        ++refreshes;
+        if (refreshError) {
+            callable.InvokeFailure(*refreshError);
+            return;
+        }
+        token = std::make_shared<FakeInnerToken>(nextToken);
+        callable.InvokeSuccess();
+    }
+    platform::Json ExtraData() const override { return platform::Json::object(); }
+
+    std::shared_ptr<const Quorvel::Sdk::Core::IModelInnerToken> token;  // null: signed out
+    std::string nextToken = "fresh-token";
+    std::optional<Quorvel::Sdk::Core::ServiceError> refreshError;
+    int refreshes = 0;
+
+private:
+    Quorvel::Sdk::Core::Event<> login_;
+    Quorvel::Sdk::Core::Event<> logout_;
+};
+
+}  // namespace testsupport
