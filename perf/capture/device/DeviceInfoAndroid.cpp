@@ -128,6 +128,7 @@ void DeviceInfoAndroid::SamplingLoop() {
                 LogError("sampling", e);
             }
         }
+        cycles_.fetch_add(1);
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                                  std::chrono::steady_clock::now() - start)
                                  .count();

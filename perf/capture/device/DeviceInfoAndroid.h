@@ -100,6 +100,8 @@ public:
     std::int64_t PssMemory() const { return pssMemory_.load(); }
     std::int64_t Pss5minMemory() const { return pss5minMemory_.load(); }
     std::int64_t GraphicsMemory() const { return graphicsMemory_.load(); }
+    // Sampling cycles whose reads are done.
+    std::int64_t CycleCount() const { return cycles_.load(); }
 
 private:
     void SetDefaultDeviceLevel();
@@ -136,6 +138,7 @@ private:
     std::atomic<bool> getCpuRate_{false};
     std::atomic<bool> getHeap_{false};
     int timer_ = 0;  // sampling thread; nothing raises it
+    std::atomic<std::int64_t> cycles_{0};  // sampling thread writes
 
     mutable std::mutex mutex_;  // guards the two fields below; any thread
     std::string appVersionCode_;
