@@ -305,7 +305,7 @@ void DevServer::TakeReport(const httplib::Request& req, httplib::Response& res,
         Print("POST " + req.path + " -> 500 (injected report failure)");
         return;
     }
-    platform::Json body = platform::Json::parse(req.body, nullptr, false);
+    const platform::Json body = platform::TryParseJson(req.body).value_or(platform::Json());
     std::vector<platform::Json> events;
     if (!batch && body.is_object()) {
         events.push_back(body);
