@@ -10,8 +10,8 @@
 
 #include "platform/assets/PackageManifest.h"
 #include "platform/base/Json.h"
+#include "platform/base/SecretMasking.h"
 #include "platform/base/Text.h"
-#include "sdk/core/SecretMasking.h"
 
 namespace devserver {
 
@@ -30,7 +30,7 @@ RequestKind KindOfContentFile(const std::string& fileName) {
     return RequestKind::Bundle;
 }
 
-using Quorvel::Sdk::Core::SecretMasking;
+using platform::SecretMasking;
 
 // What a route's handler adds to the printed line of its request (the
 // handler runs on the thread that prints it).
