@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
+#include <string>
+#include <string_view>
 
+#include "launcher/AOTMetadataLoader.h"
 #include "launcher/LaunchTraceClient.h"
 #include "launcher/LaunchTraceRecorder.h"
 #include "launcher/LaunchTraceStorage.h"
@@ -18,6 +22,7 @@
 namespace boottest {
 namespace {
 
+using Quorvel::Launcher::AOTMetadataLoader;
 using Quorvel::Launcher::LaunchTraceClient;
 using Quorvel::Launcher::LaunchTraceStorage;
 using ::testing::ElementsAre;
@@ -619,6 +624,15 @@ void PrintTo(const DestroyCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// Lengthens the first metadata file (its payload is opaque) so that its read
+// is still on its way in the frame of the destroy: a small local file may be
+// read before the loader's wait, and the stage would pass in that frame.
+void SlowDownTheFirstMetadataRead() {
+    const auto file = AOTMetadataLoader::GetMetadataPath(
+        AOTMetadataLoader::GetMetadataFileName(AppConfig::AOTMetaAssemblies.front()));
+    std::ofstream(file, std::ios::binary | std::ios::app) << std::string(48u << 20, '\0');
+}
+
 class AppEntryDestroyTest : public AppEntryTest,
                             public ::testing::WithParamInterface<DestroyCase> {};
 
@@ -638,6 +652,9 @@ TEST_P(AppEntryDestroyTest, EndsTheBootSilently) {
         stopper = &P().CreateObject("stopper")->AddComponent<AssetDriverStopper>();
         stopper->everyTime = true;
         stopper->when = [&] { return lastStageIs(c.hangFromStage); };
+    }
+    if (std::string_view(c.name) == "MetadataRead") {
+        SlowDownTheFirstMetadataRead();
     }
     AddAppEntry();
     ASSERT_TRUE(

@@ -152,6 +152,18 @@ TEST_P(EngineNetworkCodeTest, MapsTheOutcome) {
 INSTANTIATE_TEST_SUITE_P(CodeTable, EngineNetworkCodeTest, ::testing::ValuesIn(CodeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Outside the table: its answer is made only when this case asks for it.
+TEST_F(EngineNetworkTest, AnAnswerOverTheResponseCapIsADataError) {
+    server_.Route("POST", "/v1/things", [](const testsupport::RecordedRequest&) {
+        return Reply(200, std::string(platform::WebRequest::MaxResponseBytes + 1, ' '));
+    });
+    RunCase({.name = "OverTheCap",
+             .retry = true,
+             .code = -1002,
+             .message = "Response too large",
+             .lines = {"请求失败：服务端响应数据内容不正确Response too large"}});
+}
+
 // --- Resends
 
 TEST_F(EngineNetworkTest, ResendAfterRefreshMayItselfBeResentOnceForTheNetwork) {
