@@ -482,6 +482,33 @@ TEST_F(AppEntryTest, ManifestNamingAPathOutsideTheCacheIsRefused) {
     EXPECT_EQ(server_->RequestCount(devserver::RequestKind::Bundle), 0);
 }
 
+// Names the server chose travel escaped: a version and a bundle with "#",
+// "?" and a space are fetched as the files they name.
+TEST_F(AppEntryTest, VersionAndBundleNamesWithUrlCharactersAreFetchedAsNamed) {
+    const std::string version = "1.0 #rc?2";
+    const std::string bundleName = "Game Logic #1?x=2.bundle";
+    std::filesystem::remove_all(contentDir_.Path());
+    std::filesystem::create_directories(contentDir_.Path());
+    WriteFile(contentDir_.Path() / "DefaultPackage.version", version);
+    WriteFile(contentDir_.Path() / bundleName, SampleModuleBytes());
+    WriteFile(contentDir_.Path() / ("DefaultPackage_" + version + ".json"),
+              R"({"package":"DefaultPackage","version":")" + version + R"(","bundles":[)" +
+                  R"({"name":")" + bundleName + R"(","size":)" + std::to_string(bundle_.size) +
+                  R"(,"sha256":")" + bundle_.sha256 + R"(","assets":[")" + kDllName + R"("]}]})");
+    AppEntry& entry = AddAppEntry();
+    BootToEnd(entry);
+
+    ASSERT_EQ(entry.State(), BootState::HandedOver);
+    EXPECT_EQ(Records(entry.LaunchTrace().State().stages), kBootRecords);
+    EXPECT_EQ(entry.PackageVersion(), version);
+    EXPECT_EQ(server_->RequestCount(devserver::RequestKind::Manifest), 1);
+    EXPECT_EQ(server_->RequestCount(devserver::RequestKind::Bundle), 1);
+    EXPECT_TRUE(std::filesystem::exists(
+        platform::assets::AssetSystem::GetPackage(AppConfig::PackageName).CacheRoot() / "bundles" /
+        bundleName))
+        << "the cache file keeps the manifest's name";
+}
+
 TEST_F(AppEntryTest, AnEmptyMetadataFileIsLoggedAndTheMetadataStageStillEndsOk) {
     WriteFile(assetsDir_.Path() / "AOTDlls" / "QuorvelTasks.dll.bytes", "");
     AppEntry& entry = AddAppEntry();

@@ -214,9 +214,9 @@ TEST_F(EngineNetworkTest, DeleteSendsItsParametersAsJsonBodyAndOnlyGetUsesTheQue
     EXPECT_EQ(sent[1].body, "");
     EXPECT_EQ(sent[1].Header("sign"), "");  // a GET is never signed
     EXPECT_TRUE(HasNetworkLine("DELETE 请求 url = " + Address("/v1/things")));
+    // The engine log writes the indented text as one line.
     EXPECT_TRUE(
-        HasNetworkLine("请求参数 ↓ \n{\n  \"id\": 7,\n  \"name\": \"a b\",\n"
-                       "  \"app_id\": \"app-42\"\n}"));
+        HasNetworkLine(R"(请求参数 ↓ \n{\n  "id": 7,\n  "name": "a b",\n  "app_id": "app-42"\n})"));
     EXPECT_TRUE(
         HasNetworkLine("GET 请求 url = " + Address("/v1/things?id=7&name=a%20b&app_id=app-42")));
 }

@@ -395,9 +395,9 @@ TEST_F(NativeCoreNetworkTest, LogLinesHaveTheirTextsAndNoSecret) {
     SendAndWait(check, checked);
     ASSERT_EQ(loggedIn.successes + checked.successes, 2);
 
+    // The engine log writes the line break as "\n": one record, one line.
     EXPECT_TRUE(
-        HasNetworkLine("处理请求 /v1/login 参数 ↓ \n"
-                       R"({"account":"a@b.cn","password":"***"})"));
+        HasNetworkLine(R"(处理请求 /v1/login 参数 ↓ \n{"account":"a@b.cn","password":"***"})"));
     const std::string request =
         "发起请求: POST -> " + Address("/v1/login") +
         R"( | Headers -> {"mainland":"true","device_category":"android","Accept-Language":"en",)"
