@@ -8,31 +8,10 @@
 #include <system_error>
 
 #include "platform/base/Crypto.h"
+#include "platform/base/FileDescriptor.h"
 
 namespace platform {
 namespace {
-
-// Closes the descriptor when it goes away.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    // Closes now; false (errno set) when the close reports an error.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // Removes the temp file unless the write got through.
 class TempFile {
@@ -59,33 +38,24 @@ private:
 
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view content,
                          const std::filesystem::path& tempFolder) {
-    const std::filesystem::path folder =
-        tempFolder.empty() ? file.parent_path() : tempFolder;
+    const std::filesystem::path folder = tempFolder.empty() ? file.parent_path() : tempFolder;
     // Short enough for any file name: a long name is cut to its first bytes.
     const std::string tempName =
         file.filename().string().substr(0, 200) + ".tmp-" + NewGuidN().substr(0, 12);
-    Fd fd(::open((folder / tempName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    FileDescriptor fd(
+        ::open((folder / tempName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd.Get() < 0)
         Fail(errno, "Cannot create", folder / tempName);
     TempFile temp(folder / tempName);
-    std::size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd.Get(), content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            Fail(errno, "Cannot write", temp.Path());
-        if (n == 0)
-            Fail(ENOSPC, "Cannot write", temp.Path());
-        written += static_cast<std::size_t>(n);
-    }
+    if (const int error = WriteAll(fd.Get(), content))
+        Fail(error, "Cannot write", temp.Path());
     if (::fsync(fd.Get()) != 0 || !fd.Close())
         Fail(errno, "Cannot flush", temp.Path());
     if (::rename(temp.Path().c_str(), file.c_str()) != 0)
         Fail(errno, "Cannot rename " + temp.Path().string() + " to", file);
     temp.Keep();
-    Fd dir(::open(file.parent_path().empty() ? "." : file.parent_path().c_str(),
-                  O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor dir(::open(file.parent_path().empty() ? "." : file.parent_path().c_str(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0)
         ::fsync(dir.Get());
 }
