@@ -6,7 +6,7 @@
 //
 // SDK gateway routes are added with AddRoute (init_info is one): every
 // request to them is recorded (ApiRequests) and printed, masked with the
-// SDK's SecretMasking (secret query values, headers and body members become
+// project's SecretMasking (secret query values, headers and body members become
 // "***"; "Authorization" keeps only its length, "[masked, N characters]").
 // The control route "POST /devserver/fail?kind=<kind>&count=<n>" makes the
 // next n requests of a kind fail (SetFailFirst), so a running scenario can

@@ -373,8 +373,9 @@ TEST_F(AppEntryTest, ATruncatedCachedModuleIsDownloadedAgain) {
     EXPECT_EQ(server_->RequestCount(devserver::RequestKind::Bundle), 2) << "downloaded again";
 }
 
-// Every launch-trace save on a full disk fails; each failure is one warning
-// line and the boot hands over with the cached module.
+// On a full disk the boot hands over with the cached module: the preference
+// store keeps what it cannot write in memory (its one error line), and a
+// launch-trace save that fails all the same is one warning line.
 TEST_F(AppEntryTest, AFullDiskCostsWarningLinesNotTheLaunch) {
     AppEntry& first = AddAppEntry();
     BootToEnd(first);
@@ -388,9 +389,8 @@ TEST_F(AppEntryTest, AFullDiskCostsWarningLinesNotTheLaunch) {
     BootToEnd(entry);
     EXPECT_EQ(entry.State(), BootState::HandedOver);
     EXPECT_EQ(Records(entry.LaunchTrace().State().stages), kBootRecords);
-    const auto warnings = LinesStarting(LogLevel::Warning, "[LaunchTrace] ");
-    ASSERT_FALSE(warnings.empty());
-    for (const auto& line : warnings) {
+    EXPECT_THAT(Logs().Matching("disk is full"), ::testing::Not(IsEmpty()));
+    for (const auto& line : LinesStarting(LogLevel::Warning, "[LaunchTrace] ")) {
         EXPECT_THAT(line, ::testing::StartsWith("[LaunchTrace] Save of launch_trace failed: "));
         EXPECT_THAT(line, HasSubstr("disk is full"));
     }
