@@ -38,7 +38,7 @@ Canvas::~Canvas() {
 void Canvas::Awake() {
     UpdateScale();
     // The frame's canvas update.
-    GetPlayer().SetCanvasUpdate([] { ForceUpdateCanvases(); });
+    GetPlayer().SetCanvasUpdate([] { UpdateCanvases(); });
 }
 
 bool Canvas::IsRootCanvas() const {
@@ -73,6 +73,10 @@ std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
 
 void Canvas::ForceUpdateCanvases() {
     ++All().forcedUpdates;
+    UpdateCanvases();
+}
+
+void Canvas::UpdateCanvases() {
     const auto live = All().live;
     for (Canvas* c : live) c->UpdateScale();
     for (Canvas* c : RootCanvasesInDrawOrder()) {

@@ -4,10 +4,10 @@
 // order, then in the order they were made; a canvas under another canvas
 // draws with it (as part of its tree).
 //
-// The canvas update (ForceUpdateCanvases; the Player's frame phase 7, which
-// the first canvas installs): every canvas's scale, then the layouts of
-// every active layout root (LayoutRebuilder), then the meshes of changed
-// texts.
+// The canvas update (the Player's frame phase 7, which every canvas's wake
+// installs; ForceUpdateCanvases runs it at once): every canvas's scale,
+// then the layouts of every active layout root (LayoutRebuilder), then the
+// meshes of changed texts.
 #include <cstdint>
 #include <vector>
 
@@ -28,8 +28,10 @@ public:
     // No canvas above it.
     bool IsRootCanvas() const;
 
-    // Brings every live canvas up to date: scale, layouts, text meshes.
+    // Brings every live canvas up to date now: scale, layouts, text meshes.
     static void ForceUpdateCanvases();
+    // The same, as the frame runs it (not counted).
+    static void UpdateCanvases();
     // How many times ForceUpdateCanvases ran in this process.
     static std::int64_t ForcedUpdateCount();
     // Live root canvases on active objects, in drawing order.
