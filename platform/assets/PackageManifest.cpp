@@ -1,6 +1,7 @@
 #include "platform/assets/PackageManifest.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 #include "platform/base/Json.h"
@@ -45,7 +46,12 @@ std::string ReadBundle(const Json& j, BundleInfo& out) {
     if (!IsSafeFileName(out.name))
         return "bundle name \"" + SanitizeUtf8(out.name) + "\" is not a safe file name";
     auto size = j.find("size");
-    if (size == j.end() || !size->is_number_integer() || size->get<std::int64_t>() < 0) {
+    // Beyond 64 bits is no size either (reading it as one would throw).
+    const bool fits = size != j.end() && size->is_number_integer() &&
+                      (!size->is_number_unsigned() ||
+                       size->get<std::uint64_t>() <=
+                           static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+    if (!fits || size->get<std::int64_t>() < 0) {
         return "bundle " + out.name + " has no valid size";
     }
     out.size = size->get<std::int64_t>();
@@ -70,11 +76,14 @@ std::optional<PackageManifest> PackageManifest::Parse(std::string_view text,
                                                       std::string_view packageName,
                                                       std::string_view packageVersion,
                                                       std::string& error) {
-    const Json j = Json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        error = "manifest is not a JSON object";
+    // Outside input: nesting deeper than the project's limit is malformed.
+    const std::optional<Json> parsed = TryParseJson(text);
+    if (!parsed || !parsed->is_object()) {
+        error = "manifest is not a JSON object (of at most " + std::to_string(kMaxJsonDepth) +
+                " levels)";
         return std::nullopt;
     }
+    const Json& j = *parsed;
     for (auto [member, expected] :
          {std::pair{"package", packageName}, std::pair{"version", packageVersion}}) {
         auto it = j.find(member);
