@@ -78,6 +78,11 @@ if [ "${QUORVEL_RUN_PREBUILT:-0}" != 1 ]; then
   cmake --build "$BUILD_DIR" -j "$JOBS" --target quorvel_player quorvel_devserver sample_content
 fi
 
+# The player's own usage needs no backend.
+for arg in "${PLAYER_ARGS[@]}"; do
+  case "$arg" in -h|--help) exec "$BUILD_DIR/apps/quorvel_player" --help ;; esac
+done
+
 DATA_DIR=${DATA_DIR:-$BUILD_DIR/data}
 if [ "$FRESH" -eq 1 ]; then
   rm -rf "$DATA_DIR"

@@ -10,8 +10,8 @@
 
 #include "platform/assets/PackageManifest.h"
 #include "platform/base/Json.h"
+#include "platform/base/SecretMasking.h"
 #include "platform/base/Text.h"
-#include "sdk/core/SecretMasking.h"
 
 namespace devserver {
 
@@ -30,7 +30,7 @@ RequestKind KindOfContentFile(const std::string& fileName) {
     return RequestKind::Bundle;
 }
 
-using Quorvel::Sdk::Core::SecretMasking;
+using platform::SecretMasking;
 
 // What a route's handler adds to the printed line of its request (the
 // handler runs on the thread that prints it).
@@ -297,13 +297,15 @@ void DevServer::ServeContent(const httplib::Request& req, httplib::Response& res
 
 void DevServer::TakeReport(const httplib::Request& req, httplib::Response& res,
                            const std::string& env, bool batch) {
+    if (options_.reportDelay.count() > 0)
+        std::this_thread::sleep_for(options_.reportDelay);
     if (CountAndCheckFailure(RequestKind::Report)) {
         res.status = 500;
         res.set_content(R"({"code":500,"message":"injected failure"})", "application/json");
         Print("POST " + req.path + " -> 500 (injected report failure)");
         return;
     }
-    platform::Json body = platform::Json::parse(req.body, nullptr, false);
+    const platform::Json body = platform::TryParseJson(req.body).value_or(platform::Json());
     std::vector<platform::Json> events;
     if (!batch && body.is_object()) {
         events.push_back(body);

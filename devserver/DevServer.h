@@ -6,12 +6,13 @@
 //
 // SDK gateway routes are added with AddRoute (init_info is one): every
 // request to them is recorded (ApiRequests) and printed, masked with the
-// SDK's SecretMasking (secret query values, headers and body members become
+// project's SecretMasking (secret query values, headers and body members become
 // "***"; "Authorization" keeps only its length, "[masked, N characters]").
 // The control route "POST /devserver/fail?kind=<kind>&count=<n>" makes the
 // next n requests of a kind fail (SetFailFirst), so a running scenario can
 // inject a failure; kinds as in ToString.
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -52,6 +53,8 @@ struct DevServerOptions {
     std::string assetSystemFolderName = "yoo";
     // The first N requests of a kind answer 500 (see SetFailFirst).
     std::map<RequestKind, int> failFirst;
+    // A launch report is answered this long after it arrived (a slow server).
+    std::chrono::milliseconds reportDelay{0};
     // The body of GET /v2/app/init_info (a JSON AppServerConfig).
     std::string appServerConfig = kDefaultAppServerConfig;
     // Receives one line per event (served file, report); stdout when empty.

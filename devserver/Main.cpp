@@ -4,7 +4,7 @@
 //       [--package-path /Thornlark_App/CHANNEL_OFFICIAL/9/Android/]
 //       [--assets-folder StreamingAssets] [--asset-system-folder yoo]
 //       [--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N]
-//       [--fail-init-info N] [--app-server-config <JSON file>]
+//       [--fail-init-info N] [--app-server-config <JSON file>] [--report-delay-ms N]
 //
 // Binds 127.0.0.1 only (port 0 = any free port), prints the port, serves
 // until SIGINT or SIGTERM.
@@ -25,7 +25,7 @@ constexpr const char* kUsage =
     "usage: quorvel_devserver --content <folder> [--port N] [--port-file <file>] "
     "[--package-path P] [--assets-folder NAME] [--asset-system-folder NAME] "
     "[--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N] "
-    "[--fail-init-info N] [--app-server-config <JSON file>] [--help]\n";
+    "[--fail-init-info N] [--app-server-config <JSON file>] [--report-delay-ms N] [--help]\n";
 
 int Usage(const std::string& error) {
     std::cerr << "quorvel_devserver: " << error << "\n" << kUsage;
@@ -73,6 +73,10 @@ int main(int argc, char** argv) {
             if (!ParseCount(value, count) || count > 65535)
                 return Usage("bad port " + value);
             options.port = count;
+        } else if (flag == "--report-delay-ms") {
+            if (!ParseCount(value, count))
+                return Usage("bad delay " + value);
+            options.reportDelay = std::chrono::milliseconds(count);
         } else if (flag == "--port-file") {
             portFile = value;
         } else if (flag == "--package-path") {

@@ -33,14 +33,12 @@ std::string LaunchTraceId::HashPath(std::string_view path) {
 }
 
 std::string LaunchTraceId::GetInstallId() {
-    platform::PreferenceStore& prefs = platform::Player::Current().Prefs();
-    std::string id = prefs.GetString(InstallIdKey);
+    std::string id = platform::Player::Current().Prefs().GetString(InstallIdKey);
     if (!id.empty()) {
         return id;
     }
     id = "anon_" + platform::NewGuidN();
-    prefs.SetString(InstallIdKey, id);
-    prefs.Save();
+    LaunchTraceStorage::SaveValue(InstallIdKey, id);
     return id;
 }
 

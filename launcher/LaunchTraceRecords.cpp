@@ -262,7 +262,7 @@ std::string ToJsonText(const Record& record) {
 
 template <class Record>
 Record ParseJsonText(std::string_view text) {
-    return Read<Record>(OrderedJson::parse(text));
+    return Read<Record>(platform::ParseJson<OrderedJson>(text));
 }
 
 template std::string ToJsonText(const LaunchTraceStageData&);

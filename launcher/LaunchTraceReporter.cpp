@@ -44,6 +44,29 @@ int ParseCount(std::string_view text) {
     return error == std::errc() && end == text.data() + text.size() ? value : 0;
 }
 
+bool IsSendable(const LaunchTraceEvent& item) {
+    return LaunchTraceReporter::IsValidEnv(item.env) && !item.event_id.empty();
+}
+
+// Marks a live report's event as on its way for the life of its send.
+class LiveSend {
+public:
+    explicit LiveSend(std::string id) : id_(std::move(id)) { Ids().insert(id_); }
+    ~LiveSend() { Ids().erase(id_); }
+    LiveSend(const LiveSend&) = delete;
+    LiveSend& operator=(const LiveSend&) = delete;
+
+    static bool IsOnItsWay(const std::string& id) { return Ids().contains(id); }
+
+private:
+    // Main thread.
+    static std::set<std::string>& Ids() {
+        static std::set<std::string> ids;
+        return ids;
+    }
+    std::string id_;
+};
+
 SendResult OutcomeOfCode(long code) {
     return code >= 400 && code < 500 ? SendResult::Drop : SendResult::Retry;
 }
@@ -80,10 +103,23 @@ platform::Task<void> LaunchTraceReporter::Report(LaunchTraceEvent item) {
         co_return;
     }
     Log().Log("[LaunchTrace] Report send: " + Kind(item));
-    const SendResult result = co_await Send(item);
+    if (!IsSendable(item)) {
+        co_return;  // dropped without a request
+    }
+    // Persist first: the event waits in the queue until the server accepted
+    // or refused it, so an exit or a kill while it is on its way loses nothing.
+    LaunchTraceStorage::AddQueue(item);
+    const std::string id = item.event_id;
+    const std::string kind = Kind(item);
+    SendResult result = SendResult::Retry;
+    {
+        const LiveSend live(id);
+        result = co_await Send(std::move(item));
+    }
     if (result == SendResult::Retry) {
-        Log().Log("[LaunchTrace] Report queued send failed: " + Kind(item));
-        LaunchTraceStorage::AddQueue(std::move(item));
+        Log().Log("[LaunchTrace] Report queued send failed: " + kind);
+    } else {
+        LaunchTraceStorage::RemoveQueued({id});
     }
 }
 
@@ -91,37 +127,36 @@ platform::Task<void> LaunchTraceReporter::FlushQueue(std::string env) {
     if (AppConfig::LaunchTraceReportBaseUrl().empty()) {
         co_return;
     }
-    LaunchTraceQueue queue = LaunchTraceStorage::ReadQueue();
+    const LaunchTraceQueue queue = LaunchTraceStorage::ReadQueue();
     if (queue.events.empty()) {
         co_return;
     }
 
-    std::set<std::string> flushedIds;
+    // Events that cannot be sent leave the stored queue now; the others stay
+    // in it, their env normalised, until the server accepted or refused their
+    // batch. A live report still on its way is left to its own send.
+    LaunchTraceQueue kept;
     std::vector<LaunchTraceEvent> dev, review, prod;
-    for (LaunchTraceEvent& item : queue.events) {
-        if (!item.event_id.empty()) {
-            flushedIds.insert(item.event_id);
-        }
-        item.env = NormalizeEnv(item.env, env);
-        if (!IsValidEnv(item.env) || item.event_id.empty()) {
+    for (LaunchTraceEvent item : queue.events) {
+        if (LiveSend::IsOnItsWay(item.event_id)) {
+            kept.events.push_back(std::move(item));
             continue;
         }
+        item.env = NormalizeEnv(item.env, env);
+        if (!IsSendable(item)) {
+            continue;
+        }
+        kept.events.push_back(item);
         auto& group = item.env == "dev" ? dev : item.env == "review" ? review : prod;
         group.push_back(std::move(item));
     }
-
-    LaunchTraceQueue remain;
-    co_await FlushGroup("dev", std::move(dev), &remain);
-    co_await FlushGroup("review", std::move(review), &remain);
-    co_await FlushGroup("prod", std::move(prod), &remain);
-
-    // Events queued while the batches were on their way.
-    for (LaunchTraceEvent& item : LaunchTraceStorage::ReadQueue().events) {
-        if (!item.event_id.empty() && !flushedIds.contains(item.event_id)) {
-            remain.events.push_back(std::move(item));
-        }
+    if (kept != queue) {
+        LaunchTraceStorage::WriteQueue(std::move(kept));
     }
-    LaunchTraceStorage::WriteQueue(std::move(remain));
+
+    co_await FlushGroup("dev", std::move(dev));
+    co_await FlushGroup("review", std::move(review));
+    co_await FlushGroup("prod", std::move(prod));
 }
 
 bool LaunchTraceReporter::IsValidEnv(std::string_view env) {
@@ -145,7 +180,7 @@ std::string LaunchTraceReporter::NormalizeEnv(std::string_view value, std::strin
 }
 
 platform::Task<SendResult> LaunchTraceReporter::Send(LaunchTraceEvent item) {
-    if (!IsValidEnv(item.env) || item.event_id.empty()) {
+    if (!IsSendable(item)) {
         co_return SendResult::Drop;
     }
     co_return co_await PostJson(AppConfig::GetLaunchTraceReportUrl(item.env), ToJsonText(item),
@@ -170,13 +205,14 @@ platform::Task<SendResult> LaunchTraceReporter::SendBatch(std::string env,
 }
 
 platform::Task<void> LaunchTraceReporter::FlushGroup(std::string env,
-                                                     std::vector<LaunchTraceEvent> items,
-                                                     LaunchTraceQueue* remain) {
-    const SendResult result = co_await SendBatch(env, items);
-    if (result == SendResult::Retry) {
-        for (LaunchTraceEvent& item : items) {
-            remain->events.push_back(std::move(item));
-        }
+                                                     std::vector<LaunchTraceEvent> items) {
+    std::set<std::string> ids;
+    for (const LaunchTraceEvent& item : items) {
+        ids.insert(item.event_id);
+    }
+    const SendResult result = co_await SendBatch(std::move(env), std::move(items));
+    if (result != SendResult::Retry && !ids.empty()) {
+        LaunchTraceStorage::RemoveQueued(ids);
     }
 }
 
@@ -184,8 +220,7 @@ bool LaunchTraceReporter::CanReport(const LaunchTraceEvent& item) {
     const std::string date = UtcDate(LaunchTraceStorage::NowMs());
     const std::string key = "launch_trace_limit_" + item.install_id + "_" + item.app_ver + "_" +
                             item.stage + "_" + item.type;
-    platform::PreferenceStore& prefs = platform::Player::Current().Prefs();
-    const std::string stored = prefs.GetString(key);
+    const std::string stored = platform::Player::Current().Prefs().GetString(key);
 
     int count = 0;
     const std::size_t bar = stored.find('|');
@@ -196,8 +231,7 @@ bool LaunchTraceReporter::CanReport(const LaunchTraceEvent& item) {
     if (count >= MaxReportPerDay) {
         return false;
     }
-    prefs.SetString(key, date + "|" + std::to_string(count + 1));
-    prefs.Save();
+    LaunchTraceStorage::SaveValue(key, date + "|" + std::to_string(count + 1));
     return true;
 }
 

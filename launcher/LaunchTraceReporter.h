@@ -1,8 +1,11 @@
 #pragma once
 // Sends launch-trace events to the launch-report server: a daily limit per
 // kind of live report, an offline queue for what is worth retrying, and a
-// batch flush of that queue once per start. Main thread; the requests run on
-// the engine's web request and are polled once per frame.
+// batch flush of that queue once per start. Every event sent is in the
+// stored queue while it is on its way and leaves it once the server accepted
+// (2xx) or refused (400-499) it, so an exit or a kill loses nothing. Main
+// thread; the requests run on the engine's web request and are polled once
+// per frame.
 //
 // The tasks are lazy: nothing happens until they are awaited or spawned.
 #include <string>
@@ -21,10 +24,11 @@ public:
     // Live reports of one kind (install, app version, stage, type) per UTC day.
     static constexpr int MaxReportPerDay = 3;
 
-    // Decides, sends or queues one event.
+    // Decides, sends or queues one event (queued before it is sent).
     static platform::Task<void> Report(LaunchTraceEvent item);
-    // Sends the offline queue as "dev", "review" and "prod" batches and
-    // rewrites it; `env` stands in for an unknown env of a queued event.
+    // Sends the offline queue as "dev", "review" and "prod" batches, one
+    // after another, removing each batch's events once the server accepted
+    // or refused it; `env` stands in for an unknown env of a queued event.
     static platform::Task<void> FlushQueue(std::string env);
 
     // "dev", "review" and "prod" only.
@@ -37,8 +41,8 @@ private:
     static platform::Task<SendResult> Send(LaunchTraceEvent item);
     static platform::Task<SendResult> SendBatch(std::string env,
                                                 std::vector<LaunchTraceEvent> items);
-    static platform::Task<void> FlushGroup(std::string env, std::vector<LaunchTraceEvent> items,
-                                           LaunchTraceQueue* remain);
+    // Sends one batch; accepted or refused, its events leave the stored queue.
+    static platform::Task<void> FlushGroup(std::string env, std::vector<LaunchTraceEvent> items);
     static bool CanReport(const LaunchTraceEvent& item);
 };
 

@@ -1,5 +1,6 @@
 #include "launcher/LaunchTraceStorage.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <utility>
@@ -14,6 +15,21 @@ platform::PreferenceStore& Prefs() {
     return platform::Player::Current().Prefs();
 }
 
+platform::EngineLog& Log() {
+    return platform::Player::Current().Log();
+}
+
+// Flushes the store after a change of `key`. The launch trace never stops
+// the boot: a failure is one warning line, and the change stays pending in
+// the store for its next flush.
+void Flush(const std::string& key) {
+    try {
+        Prefs().Save();
+    } catch (const std::exception& e) {
+        Log().Warning("[LaunchTrace] Save of " + key + " failed: " + e.what());
+    }
+}
+
 template <class Record>
 Record ReadRecord(const char* key) {
     const std::string text = Prefs().GetString(key);
@@ -23,17 +39,15 @@ Record ReadRecord(const char* key) {
     try {
         return ParseJsonText<Record>(text);
     } catch (const std::exception& e) {
-        platform::Player::Current().Log().Warning(std::string("[LaunchTrace] Stored ") + key +
-                                                  " unreadable, ignored: " + e.what());
+        Log().Warning(std::string("[LaunchTrace] Stored ") + key + " unreadable, ignored: " +
+                      e.what());
         return Record{};
     }
 }
 
 template <class Record>
 void WriteRecord(const char* key, const Record& record) {
-    platform::PreferenceStore& prefs = Prefs();
-    prefs.SetString(key, ToJsonText(record));
-    prefs.Save();
+    LaunchTraceStorage::SaveValue(key, ToJsonText(record));
 }
 
 }  // namespace
@@ -51,9 +65,8 @@ void LaunchTraceStorage::WriteTrace(const LaunchTraceState& state) {
 }
 
 void LaunchTraceStorage::ClearTrace() {
-    platform::PreferenceStore& prefs = Prefs();
-    prefs.DeleteKey(TraceKey);
-    prefs.Save();
+    Prefs().DeleteKey(TraceKey);
+    Flush(TraceKey);
 }
 
 LaunchTraceQueue LaunchTraceStorage::ReadQueue() {
@@ -72,6 +85,21 @@ void LaunchTraceStorage::AddQueue(LaunchTraceEvent item) {
     LaunchTraceQueue queue = ReadQueue();
     queue.events.push_back(std::move(item));
     WriteQueue(std::move(queue));
+}
+
+void LaunchTraceStorage::RemoveQueued(const std::set<std::string>& eventIds) {
+    LaunchTraceQueue queue = ReadQueue();
+    const auto removed = std::erase_if(queue.events, [&](const LaunchTraceEvent& e) {
+        return eventIds.contains(e.event_id);
+    });
+    if (removed > 0) {
+        WriteQueue(std::move(queue));
+    }
+}
+
+void LaunchTraceStorage::SaveValue(const std::string& key, const std::string& value) {
+    Prefs().SetString(key, value);
+    Flush(key);
 }
 
 }  // namespace Quorvel::Launcher

@@ -1,9 +1,13 @@
 #pragma once
 // The launch trace and the offline queue in the engine's preference store.
-// Every write is flushed to disk. A stored text that cannot be read as its
-// record reads as absent (one warning line) and is replaced by the next
-// write. Main thread.
+// Every write is flushed to disk; a flush that fails (a full disk) costs one
+// warning line and never stops the caller: the value stays in the store's
+// memory and goes to disk with the next flush that succeeds. A stored text
+// that cannot be read as its record reads as absent (one warning line) and
+// is replaced by the next write. Main thread.
 #include <cstdint>
+#include <set>
+#include <string>
 
 #include "launcher/LaunchTraceRecords.h"
 
@@ -26,6 +30,11 @@ public:
     // Keeps the newest MaxQueueCount events.
     static void WriteQueue(LaunchTraceQueue queue);
     static void AddQueue(LaunchTraceEvent item);
+    // Removes the queued events with these ids (nothing is written when none is queued).
+    static void RemoveQueued(const std::set<std::string>& eventIds);
+
+    // Stores a text under `key` and flushes the store (a failed flush: one warning line).
+    static void SaveValue(const std::string& key, const std::string& value);
 };
 
 }  // namespace Quorvel::Launcher

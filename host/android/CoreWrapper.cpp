@@ -1,6 +1,8 @@
 #include "host/android/CoreWrapper.h"
 
+#include <iostream>
 #include <stdexcept>
+#include <system_error>
 
 #include "host/android/DeviceIdentifierFile.h"
 #include "host/android/LanguageTag.h"
@@ -53,34 +55,54 @@ std::filesystem::path CoreWrapper::DataFolder() const {
 platform::SqliteKeyValueStore& CoreWrapper::Store() {
     if (!store_) {
         const auto folder = DataFolder();
-        std::filesystem::create_directories(folder);
-        store_ = std::make_unique<platform::SqliteKeyValueStore>(folder / kStorageFileName);
+        std::error_code ec;  // a folder that cannot be made shows in the store's line
+        std::filesystem::create_directories(folder, ec);
+        store_ = std::make_unique<platform::SqliteKeyValueStore>(
+            folder / kStorageFileName, "kv",
+            [this](const std::string& line) { storeErrors_.push_back(line); });
     }
     return *store_;
 }
 
-void CoreWrapper::StorageSet(const std::string& key, const std::optional<std::string>& value) {
-    std::lock_guard lock(mutex_);
-    if (value) {
-        Store().Set(key, *value);
-    } else {
-        Store().Delete(key);
+template <class F>
+auto CoreWrapper::WithStore(F&& f) {
+    std::vector<std::string> errors;
+    auto result = [&] {
+        std::lock_guard lock(mutex_);
+        auto r = f(Store());
+        errors.swap(storeErrors_);
+        return r;
+    }();
+    LogErrors(errors);
+    return result;
+}
+
+void CoreWrapper::LogErrors(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        if (platform::Player::HasCurrent()) {
+            platform::Player::Current().Log().Error(kLogTag + line);
+        } else {
+            std::cerr << kLogTag << line << std::endl;
+        }
     }
 }
 
+void CoreWrapper::StorageSet(const std::string& key, const std::optional<std::string>& value) {
+    WithStore([&](platform::SqliteKeyValueStore& store) {
+        return value ? store.Set(key, *value) : store.Delete(key);
+    });
+}
+
 std::optional<std::string> CoreWrapper::StorageGet(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    return Store().Get(key);
+    return WithStore([&](platform::SqliteKeyValueStore& store) { return store.Get(key); });
 }
 
 bool CoreWrapper::StorageHasKey(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    return Store().Has(key);
+    return WithStore([&](platform::SqliteKeyValueStore& store) { return store.Has(key); });
 }
 
 void CoreWrapper::StorageDeleteKey(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    Store().Delete(key);
+    WithStore([&](platform::SqliteKeyValueStore& store) { return store.Delete(key); });
 }
 
 std::string CoreWrapper::DeviceInfos() {
@@ -105,10 +127,17 @@ std::string CoreWrapper::CurrentLanguage() {
 }
 
 std::string CoreWrapper::DeviceUniqueIdentifier() {
-    std::lock_guard lock(mutex_);
-    if (!deviceId_)
-        deviceId_ = LoadOrCreateDeviceIdentifier(DataFolder() / kDeviceIdFileName);
-    return *deviceId_;
+    std::string error;
+    std::string id;
+    {
+        std::lock_guard lock(mutex_);
+        if (!deviceId_)
+            deviceId_ = LoadOrCreateDeviceIdentifier(DataFolder() / kDeviceIdFileName, error);
+        id = *deviceId_;
+    }
+    if (!error.empty())
+        LogErrors({"Cannot keep the device identifier (" + error + "): a new one is used for this run"});
+    return id;
 }
 
 void CoreWrapper::SetupNotification(std::shared_ptr<platform::android::AndroidProxy> listener) {

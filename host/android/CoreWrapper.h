@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/android/AndroidInvocable.h"
 #include "platform/prefs/SqliteKeyValueStore.h"
@@ -40,7 +41,9 @@ public:
     void SetLanguage(std::optional<std::string> tag);
 
     // The SDK's key-value texts in <data>/zelto_sdk_storage.sqlite (0600).
-    // Failures throw std::runtime_error; before Attach, std::logic_error.
+    // A damaged file, a full disk or a read-only folder fails no call: the
+    // store repairs or keeps values in memory, with one error line (see
+    // SqliteKeyValueStore). Before Attach: std::logic_error.
     void StorageSet(const std::string& key,
                     const std::optional<std::string>& value);       // null deletes
     std::optional<std::string> StorageGet(const std::string& key);  // null when absent
@@ -52,6 +55,7 @@ public:
     // The set language, else the tag of the process locale.
     std::string CurrentLanguage();
     // Random id kept in <data>/zelto_sdk_device_id (0600), stable across runs.
+    // When the file cannot be written, a new id serves this run (one error line).
     std::string DeviceUniqueIdentifier();
 
     // Keeps the listener (an AndroidProxy of kEngineListenerInterface);
@@ -68,6 +72,10 @@ public:
 private:
     CoreWrapper() = default;
     platform::SqliteKeyValueStore& Store();    // under mutex_
+    // Runs f(Store()) under mutex_, then logs the store's error lines.
+    template <class F>
+    auto WithStore(F&& f);
+    static void LogErrors(const std::vector<std::string>& lines);  // without mutex_
     std::filesystem::path DataFolder() const;  // under mutex_
     bool Deliver(platform::android::AndroidArgs args);
 
@@ -79,6 +87,7 @@ private:
     std::string packageName_ = kDefaultPackageName;
     std::optional<std::string> language_;
     std::unique_ptr<platform::SqliteKeyValueStore> store_;
+    std::vector<std::string> storeErrors_;  // the store's lines, logged after the lock
     std::optional<std::string> deviceId_;
     std::shared_ptr<platform::android::AndroidProxy> listener_;
 };

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Crypto.h"
@@ -22,7 +23,7 @@ bool IsIdentifier(const std::string& s) {
 
 }  // namespace
 
-std::string LoadOrCreateDeviceIdentifier(const std::filesystem::path& file) {
+std::string LoadOrCreateDeviceIdentifier(const std::filesystem::path& file, std::string& error) {
     {
         std::ifstream in(file, std::ios::binary);
         if (in) {
@@ -33,10 +34,14 @@ std::string LoadOrCreateDeviceIdentifier(const std::filesystem::path& file) {
                 return id;
         }
     }
-    if (!file.parent_path().empty())
-        std::filesystem::create_directories(file.parent_path());
     const std::string id = platform::NewGuidN();
-    platform::WriteFileAtomically(file, id);
+    try {
+        if (!file.parent_path().empty())
+            std::filesystem::create_directories(file.parent_path());
+        platform::WriteFileAtomically(file, id);
+    } catch (const std::system_error& e) {
+        error = e.what();
+    }
     return id;
 }
 

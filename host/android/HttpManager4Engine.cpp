@@ -37,10 +37,11 @@ constexpr const char* kIllegalState = "java.lang.IllegalStateException";
 
 // The request an envelope describes, or why it is not one.
 std::variant<HttpRequest, std::string> ParseEnvelope(const std::string& text) {
-    const OrderedJson envelope = OrderedJson::parse(text, nullptr, false);
-    if (envelope.is_discarded() || !envelope.is_object()) {
+    const auto parsed = platform::TryParseJson<OrderedJson>(text);
+    if (!parsed || !parsed->is_object()) {
         return std::string("not a JSON object");
     }
+    const OrderedJson& envelope = *parsed;
     HttpRequest request;
     const auto url = envelope.find("url");
     if (url == envelope.end() || !url->is_string()) {
@@ -149,6 +150,7 @@ HttpService& HttpService::Instance() {
 HttpService::HttpService() {
     // The envelope's "timeout" is the only limit.
     client_.SetTimeout(std::chrono::milliseconds{0});
+    client_.SetMaxResponseBytes(kDefaultMaxResponseBytes);
 }
 
 void HttpService::Attach(platform::Player& player) {
@@ -272,6 +274,10 @@ void HttpService::Invoke(AndroidProxy& callback, const Answer& answer, platform:
 
 void HttpService::SetMaxResponseBytes(std::size_t bytes) {
     client_.SetMaxResponseBytes(bytes);
+}
+
+std::size_t HttpService::MaxResponseBytes() const {
+    return client_.MaxResponseBytes();
 }
 
 std::size_t HttpService::PendingCount() const {

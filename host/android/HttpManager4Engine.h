@@ -60,6 +60,9 @@ class HttpService {
 public:
     static constexpr double kDefaultTimeoutSeconds = 15.0;
     static constexpr double kMaxTimeoutSeconds = 86400.0;  // longer values are cut to this
+    // SDK answers are small JSON texts; a larger response fails with
+    // kResponseTooLarge before it costs memory.
+    static constexpr std::size_t kDefaultMaxResponseBytes = 8u * 1024u * 1024u;
 
     static HttpService& Instance();
 
@@ -77,7 +80,8 @@ public:
     void Send(const std::string& envelope,
               const std::shared_ptr<platform::android::AndroidProxy>& callback);
 
-    void SetMaxResponseBytes(std::size_t bytes);  // default HttpClient::kDefaultMaxResponseBytes
+    void SetMaxResponseBytes(std::size_t bytes);  // default kDefaultMaxResponseBytes
+    std::size_t MaxResponseBytes() const;
     std::size_t PendingCount() const;             // requests not answered yet
 
 private:

@@ -30,7 +30,9 @@ Player::Player(PlayerOptions options) : options_(std::move(options)) {
         throw std::logic_error("A Player already exists in this process");
     if (options_.dataFolder.empty())
         throw std::invalid_argument("PlayerOptions.dataFolder is empty");
-    std::filesystem::create_directories(options_.dataFolder);
+    // A folder that cannot be made shows in the preference store's error line.
+    std::error_code folderError;
+    std::filesystem::create_directories(options_.dataFolder, folderError);
     if (options_.manualClock) {
         auto manual = std::make_unique<ManualClock>();
         manual_ = manual.get();
@@ -41,7 +43,9 @@ Player::Player(PlayerOptions options) : options_(std::move(options)) {
     log_ = std::make_unique<EngineLog>();
     dispatcher_ = std::make_unique<Dispatcher>(*log_);
     dispatcher_->BindToCurrentThread();
-    prefs_ = std::make_unique<PreferenceStore>(options_.dataFolder / "prefs.sqlite");
+    prefs_ = std::make_unique<PreferenceStore>(
+        options_.dataFolder / "prefs.sqlite",
+        [log = log_.get()](const std::string& line) { log->Error(line); });
     scheduler_ = std::make_unique<detail::Scheduler>(*this);
     lastRealMs_ = clock_->RealtimeMs();
     gShuttingDown.store(false);

@@ -2,7 +2,9 @@
 
 namespace platform {
 
-PreferenceStore::PreferenceStore(const std::filesystem::path& file) : store_(file) {}
+PreferenceStore::PreferenceStore(const std::filesystem::path& file,
+                                 SqliteKeyValueStore::ErrorSink onError)
+    : store_(file, "kv", std::move(onError)) {}
 
 void PreferenceStore::SetString(const std::string& key, const std::string& value) {
     std::lock_guard lock(mutex_);
@@ -31,10 +33,12 @@ void PreferenceStore::DeleteKey(const std::string& key) {
     pending_[key] = std::nullopt;
 }
 
-void PreferenceStore::Save() {
+bool PreferenceStore::Save() {
     std::lock_guard lock(mutex_);
-    store_.Apply(pending_);  // throws and keeps pending_ when the commit fails
+    // The store keeps what it could not write and writes it with the next Save.
+    const bool durable = store_.Apply(pending_);
     pending_.clear();
+    return durable;
 }
 
 }  // namespace platform

@@ -2,10 +2,11 @@
 // The engine's preference store. Writes are kept in memory until Save(),
 // which commits them to the SQLite file in one transaction: a kill at any
 // moment leaves either the old or the new values. Reads see unsaved writes.
+// A damaged file, a full disk or a read-only folder never fails a call: see
+// SqliteKeyValueStore (one error line each; values kept in memory).
 // Thread-safe (one lock); the product uses it from the main thread.
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,18 +17,20 @@ namespace platform {
 
 class PreferenceStore {
 public:
-    // Opens "<file>"; throws std::runtime_error when it cannot.
-    explicit PreferenceStore(const std::filesystem::path& file);
+    // Opens "<file>"; `onError` receives the store's error lines.
+    explicit PreferenceStore(const std::filesystem::path& file,
+                             SqliteKeyValueStore::ErrorSink onError = {});
 
     void SetString(const std::string& key, const std::string& value);
     std::string GetString(const std::string& key, const std::string& defaultValue = "") const;
     bool HasKey(const std::string& key) const;
     void DeleteKey(const std::string& key);
-    // Flushes pending writes to disk; durable when it returns.
-    void Save();
+    // Flushes pending writes to disk; true when they are durable. False: the
+    // values stay readable in memory and the next Save writes them again.
+    bool Save();
 
 private:
-    mutable std::mutex mutex_;
+    mutable std::mutex mutex_;  // guards pending_; any thread
     SqliteKeyValueStore store_;
     std::map<std::string, std::optional<std::string>> pending_;  // nullopt = deleted
 };

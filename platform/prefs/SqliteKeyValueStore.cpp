@@ -2,17 +2,48 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <iostream>
 #include <stdexcept>
+#include <thread>
 
 namespace platform {
 namespace {
 
-[[noreturn]] void Fail(sqlite3* db, const std::string& what) {
-    throw std::runtime_error(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+namespace fs = std::filesystem;
+
+// A failed step. `damaged`: the file's content cannot be read (it is no
+// database, a page is broken, it is no regular file), as opposed to a
+// failure of the surroundings (full disk, read-only folder, lock waits).
+class StoreError : public std::runtime_error {
+public:
+    StoreError(int code, bool damaged, const std::string& what)
+        : std::runtime_error(what), code_(code), damaged_(damaged) {}
+    int Code() const { return code_; }
+    bool Damaged() const { return damaged_; }
+
+private:
+    int code_;
+    bool damaged_;
+};
+
+bool IsDamage(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FORMAT;
+}
+
+bool IsBusy(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+[[noreturn]] void Fail(sqlite3* db, int rc) {
+    throw StoreError(rc, IsDamage(rc), db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
 }
 
 bool IsIdentifier(const std::string& s) {
@@ -34,9 +65,10 @@ bool IsIdentifier(const std::string& s) {
 class Statement {
 public:
     Statement(sqlite3* db, const std::string& sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
-            SQLITE_OK) {
-            Fail(db, "Cannot prepare statement");
+        const int rc =
+            sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
+        if (rc != SQLITE_OK) {
+            Fail(db, rc);
         }
     }
     ~Statement() { sqlite3_finalize(stmt_); }
@@ -44,9 +76,10 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     void Bind(int index, const std::string& text) {
-        if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
-                              SQLITE_TRANSIENT) != SQLITE_OK) {
-            Fail(db_, "Cannot bind value");
+        const int rc = sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                                         SQLITE_TRANSIENT);
+        if (rc != SQLITE_OK) {
+            Fail(db_, rc);
         }
     }
     // True while a row is available.
@@ -56,7 +89,7 @@ public:
             return true;
         }
         if (rc != SQLITE_DONE) {
-            Fail(db_, "Statement failed");
+            Fail(db_, rc);
         }
         return false;
     }
@@ -76,120 +109,453 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-void Exec(sqlite3* db, const char* sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        std::string text = message ? message : sqlite3_errmsg(db);
-        sqlite3_free(message);
-        throw std::runtime_error(std::string("SQLite: ") + text);
+void Exec(sqlite3* db, const std::string& sql) {
+    Statement stmt(db, sql);
+    while (stmt.Step()) {
     }
+}
+
+// Runs `step` again while another connection holds a lock, until
+// kBusyTimeoutMs have passed. SQLite returns some lock conflicts at once
+// without waiting (a journal-mode switch racing another opener, a stale
+// read snapshot), so its own busy time-out alone is not enough.
+template <class F>
+auto RetryWhileBusy(F&& step) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(SqliteKeyValueStore::kBusyTimeoutMs);
+    for (;;) {
+        try {
+            return step();
+        } catch (const StoreError& e) {
+            if (!IsBusy(e.Code()) || std::chrono::steady_clock::now() >= deadline) {
+                throw;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Closes the connection when it goes away, unless released.
+class Connection {
+public:
+    Connection(const std::string& name, int flags) {
+        const int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+            sqlite3_close_v2(db_);
+            throw StoreError(rc, IsDamage(rc), message);
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, SqliteKeyValueStore::kBusyTimeoutMs);
+    }
+    ~Connection() { sqlite3_close_v2(db_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    sqlite3* Get() const { return db_; }
+    sqlite3* Release() {
+        sqlite3* db = db_;
+        db_ = nullptr;
+        return db;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// Opens the file itself first: it must be a regular file we may read (and
+// write, when asked). A new file is 0600 from its first moment, an existing
+// one is set to 0600; SQLite gives its -wal and -shm files the mode of the
+// database file.
+void CheckFile(const fs::path& file, bool write) {
+    const int fd = ::open(file.c_str(),
+                          (write ? O_RDWR | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        // It is there but cannot be read as a file: that is the file's fault.
+        const bool damaged = error == EISDIR || (!write && error == EACCES);
+        throw StoreError(SQLITE_CANTOPEN, damaged, std::strerror(error));
+    }
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && write && (st.st_mode & 0777) != 0600) {
+        (void)::fchmod(fd, 0600);  // not ours or immutable: the open below tells
+    }
+    // A file with no database header is refused before SQLite opens it,
+    // which would drop a WAL beside it.
+    char header[16] = {};
+    const bool database =
+        !regular || st.st_size == 0 ||
+        (st.st_size >= 100 && ::pread(fd, header, sizeof header, 0) == sizeof header &&
+         std::memcmp(header, "SQLite format 3", sizeof header) == 0);
+    ::close(fd);
+    if (!regular) {
+        throw StoreError(SQLITE_CANTOPEN, true, "not a regular file");
+    }
+    if (!database) {
+        throw StoreError(SQLITE_NOTADB, true, "file is not a database");
+    }
+    if (write) {
+        // By name, not through a descriptor: closing one would drop the
+        // locks SQLite holds on the file. Absent or a link: left alone.
+        for (const char* suffix : {"-wal", "-shm"}) {
+            (void)::fchmodat(AT_FDCWD, (file.string() + suffix).c_str(), 0600,
+                             AT_SYMLINK_NOFOLLOW);
+        }
+    }
+}
+
+bool TableExists(sqlite3* db, const std::string& table) {
+    return RetryWhileBusy([&] {
+        Statement exists(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+        exists.Bind(1, table);
+        return exists.Step();
+    });
+}
+
+// Every page reads and the table, when there, has the expected columns.
+void CheckContent(sqlite3* db, const std::string& table, bool tableMustExist) {
+    RetryWhileBusy([&] {
+        Statement check(db, "PRAGMA quick_check");
+        if (!check.Step() || check.Column(0) != "ok") {
+            throw StoreError(SQLITE_CORRUPT, true, "integrity check failed");
+        }
+    });
+    if (!tableMustExist && !TableExists(db, table)) {
+        return;
+    }
+    try {
+        RetryWhileBusy([&] { Statement shape(db, "SELECT key, value FROM \"" + table + "\" LIMIT 0"); });
+    } catch (const StoreError& e) {
+        if (IsBusy(e.Code())) {
+            throw;
+        }
+        throw StoreError(e.Code(), true, std::string("unexpected table: ") + e.what());
+    }
+}
+
+// Opens (creating when needed) for reading and writing. The content is
+// checked before anything is written to the file.
+sqlite3* OpenReadWrite(const fs::path& file, const std::string& table) {
+    CheckFile(file, true);
+    Connection db(file.string(), SQLITE_OPEN_READWRITE);
+    CheckContent(db.Get(), table, false);
+    RetryWhileBusy([&] {
+        Statement wal(db.Get(), "PRAGMA journal_mode=WAL");
+        if (!wal.Step() || wal.Column(0) != "wal") {
+            throw StoreError(SQLITE_CANTOPEN, false, "cannot switch to WAL");
+        }
+    });
+    // In WAL mode NORMAL writes every commit to the WAL before it returns, so
+    // a committed change survives the process being killed; only a power
+    // loss can roll back the last commits (never a torn file).
+    RetryWhileBusy([&] { Exec(db.Get(), "PRAGMA synchronous=NORMAL"); });
+    RetryWhileBusy([&] {
+        Exec(db.Get(), "CREATE TABLE IF NOT EXISTS \"" + table +
+                           "\" (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)");
+    });
+    return db.Release();
+}
+
+std::map<std::string, std::string> ReadRows(sqlite3* db, const std::string& table) {
+    CheckContent(db, table, false);
+    std::map<std::string, std::string> rows;
+    if (!TableExists(db, table)) {
+        return rows;
+    }
+    RetryWhileBusy([&] {
+        rows.clear();
+        Statement all(db, "SELECT key, value FROM \"" + table + "\"");
+        while (all.Step()) {
+            rows.emplace(all.Column(0), all.Column(1));
+        }
+    });
+    return rows;
+}
+
+// Every row of a file that cannot be opened for writing. Where no lock file
+// can be made beside it (a read-only folder) and no WAL holds changes, the
+// file is read as one that nothing changes.
+std::map<std::string, std::string> ReadOnlyRows(const fs::path& file, const std::string& table) {
+    CheckFile(file, false);
+    try {
+        Connection db(file.string(), SQLITE_OPEN_READONLY);
+        return ReadRows(db.Get(), table);
+    } catch (const StoreError& e) {
+        std::error_code ec;
+        const auto walSize = fs::file_size(file.string() + "-wal", ec);
+        if (e.Damaged() || IsBusy(e.Code()) || (!ec && walSize > 0)) {
+            throw;
+        }
+    }
+    std::string uri = "file:";
+    for (const char c : file.string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            static const char* kHex = "0123456789ABCDEF";
+            uri += '%';
+            uri += kHex[static_cast<unsigned char>(c) >> 4];
+            uri += kHex[static_cast<unsigned char>(c) & 0xf];
+        } else {
+            uri += c;
+        }
+    }
+    Connection db(uri + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    return ReadRows(db.Get(), table);
+}
+
+// Moves the file (and its WAL) to "<file>.corrupt", replacing an older one.
+void MoveAside(const fs::path& file) {
+    const fs::path corrupt = file.string() + ".corrupt";
+    const fs::path wal = file.string() + "-wal";
+    const fs::path corruptWal = corrupt.string() + "-wal";
+    std::error_code ec;
+    fs::remove_all(corrupt, ec);
+    fs::rename(file, corrupt, ec);
+    if (ec) {
+        throw StoreError(SQLITE_CANTOPEN, false, "cannot move it aside: " + ec.message());
+    }
+    // A WAL left beside a fresh file would be replayed into it.
+    fs::remove_all(corruptWal, ec);
+    if (fs::symlink_status(wal, ec).type() != fs::file_type::not_found) {
+        fs::rename(wal, corruptWal, ec);
+        if (ec) {
+            fs::remove(wal, ec);
+        }
+    }
+    fs::remove(file.string() + "-shm", ec);
 }
 
 }  // namespace
 
-SqliteKeyValueStore::SqliteKeyValueStore(const std::filesystem::path& file, std::string table)
-    : table_(std::move(table)) {
+template <class F>
+auto SqliteKeyValueStore::Locked(F&& f) const {
+    std::vector<std::string> lines;
+    auto result = [&] {
+        std::lock_guard lock(mutex_);
+        auto r = f();
+        lines.swap(reports_);
+        return r;
+    }();
+    for (const std::string& line : lines) {
+        if (onError_) {
+            onError_(line);
+        } else {
+            std::cerr << line << std::endl;
+        }
+    }
+    return result;
+}
+
+SqliteKeyValueStore::SqliteKeyValueStore(const fs::path& file, std::string table,
+                                         ErrorSink onError)
+    : file_(file), table_(std::move(table)), onError_(std::move(onError)) {
     if (!IsIdentifier(table_)) {
         throw std::invalid_argument("Invalid table name: " + table_);
     }
-    // Create the file ourselves so it is 0600 from the first moment; SQLite
-    // gives its -wal and -shm files the mode of the database file.
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        throw std::runtime_error("Cannot open " + file.string() + ": " + std::strerror(errno));
-    }
-    ::close(fd);
-
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
-        const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-        throw std::runtime_error("Cannot open " + file.string() + ": " + message);
-    }
-    try {
-        sqlite3_busy_timeout(db_, 5000);
-        {
-            Statement wal(db_, "PRAGMA journal_mode=WAL");
-            if (!wal.Step() || wal.Column(0) != "wal") {
-                throw std::runtime_error("Cannot switch " + file.string() + " to WAL");
-            }
-        }
-        // In WAL mode NORMAL writes every commit to the WAL before it returns, so
-        // a committed change survives the process being killed; only a power
-        // loss can roll back the last commits (never a torn file).
-        Exec(db_, "PRAGMA synchronous=NORMAL");
-        Exec(db_, ("CREATE TABLE IF NOT EXISTS \"" + table_ +
-                   "\" (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)")
-                      .c_str());
-    } catch (...) {
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-        throw;
-    }
+    Locked([&] {
+        Open();
+        return 0;
+    });
 }
 
 SqliteKeyValueStore::~SqliteKeyValueStore() {
     sqlite3_close_v2(db_);
 }
 
-std::optional<std::string> SqliteKeyValueStore::Get(const std::string& key) const {
-    std::lock_guard lock(mutex_);
-    Statement stmt(db_, "SELECT value FROM \"" + table_ + "\" WHERE key = ?1");
-    stmt.Bind(1, key);
-    if (!stmt.Step()) {
-        return std::nullopt;
-    }
-    return stmt.Column(0);
+void SqliteKeyValueStore::Report(std::string line) const {
+    reports_.push_back(std::move(line));
 }
 
-void SqliteKeyValueStore::Set(const std::string& key, const std::string& value) {
-    Apply({{key, value}});
+void SqliteKeyValueStore::ReportOnce(std::string line) const {
+    if (!failing_) {
+        failing_ = true;
+        Report(std::move(line));
+    }
+}
+
+void SqliteKeyValueStore::Open() {
+    const std::string name = file_.string();
+    std::string reason;
+    bool damaged = false;
+    try {
+        db_ = OpenReadWrite(file_, table_);
+        return;
+    } catch (const StoreError& e) {
+        reason = e.what();
+        damaged = e.Damaged();
+    }
+    if (!damaged) {
+        // The surroundings failed; the file itself may be sound.
+        try {
+            for (auto& [key, value] : ReadOnlyRows(file_, table_)) {
+                unsaved_.emplace(key, std::move(value));
+            }
+            Report("Cannot open " + name + " for writing (" + reason +
+                   "): its values are kept in memory for this run");
+            return;
+        } catch (const StoreError& e) {
+            damaged = e.Damaged();
+            if (damaged) {
+                reason = e.what();
+            }
+        }
+        if (!damaged) {
+            Report("Cannot open " + name + " (" + reason +
+                   "): values are kept in memory for this run");
+            return;
+        }
+    }
+    Recover(reason);
+}
+
+void SqliteKeyValueStore::Recover(const std::string& reason) const {
+    const std::string name = file_.string();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    if (recovered_) {
+        Report("Cannot read " + name + " again (" + reason +
+               "): values are kept in memory for this run");
+        return;
+    }
+    recovered_ = true;
+    try {
+        MoveAside(file_);
+        db_ = OpenReadWrite(file_, table_);
+        Report("Cannot read " + name + " (" + reason + "): moved it to " + name +
+               ".corrupt and started afresh");
+    } catch (const StoreError& e) {
+        Report("Cannot read " + name + " (" + reason + ") nor replace it (" + e.what() +
+               "): values are kept in memory for this run");
+    }
+}
+
+bool SqliteKeyValueStore::Flush() {
+    if (unsaved_.empty()) {
+        return true;
+    }
+    if (!db_) {
+        return false;
+    }
+    try {
+        RetryWhileBusy([&] {
+            Exec(db_, "BEGIN IMMEDIATE");
+            try {
+                Statement upsert(db_, "INSERT INTO \"" + table_ +
+                                          "\" (key, value) VALUES (?1, ?2) "
+                                          "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+                Statement remove(db_, "DELETE FROM \"" + table_ + "\" WHERE key = ?1");
+                for (const auto& [key, value] : unsaved_) {
+                    Statement& stmt = value ? upsert : remove;
+                    stmt.Bind(1, key);
+                    if (value) {
+                        stmt.Bind(2, *value);
+                    }
+                    stmt.Step();
+                    stmt.Reset();
+                }
+                Exec(db_, "COMMIT");
+            } catch (...) {
+                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+        });
+    } catch (const StoreError& e) {
+        if (e.Damaged() && !recovered_) {
+            Recover(e.what());
+            return Flush();
+        }
+        ReportOnce("Cannot write " + file_.string() + " (" + e.what() +
+                   "): the changes are kept in memory until a write succeeds");
+        return false;
+    }
+    unsaved_.clear();
+    failing_ = false;
+    return true;
+}
+
+std::optional<std::string> SqliteKeyValueStore::Get(const std::string& key) const {
+    return Locked([&]() -> std::optional<std::string> {
+        if (auto it = unsaved_.find(key); it != unsaved_.end()) {
+            return it->second;
+        }
+        if (!db_) {
+            return std::nullopt;
+        }
+        try {
+            return RetryWhileBusy([&]() -> std::optional<std::string> {
+                Statement stmt(db_, "SELECT value FROM \"" + table_ + "\" WHERE key = ?1");
+                stmt.Bind(1, key);
+                if (!stmt.Step()) {
+                    return std::nullopt;
+                }
+                return stmt.Column(0);
+            });
+        } catch (const StoreError& e) {
+            if (e.Damaged() && !recovered_) {
+                Recover(e.what());
+            } else {
+                ReportOnce("Cannot read " + file_.string() + " (" + e.what() + ")");
+            }
+            return std::nullopt;
+        }
+    });
 }
 
 bool SqliteKeyValueStore::Has(const std::string& key) const {
     return Get(key).has_value();
 }
 
-void SqliteKeyValueStore::Delete(const std::string& key) {
-    Apply({{key, std::nullopt}});
-}
-
-void SqliteKeyValueStore::Apply(const std::map<std::string, std::optional<std::string>>& changes) {
-    if (changes.empty()) {
-        return;
-    }
-    std::lock_guard lock(mutex_);
-    Exec(db_, "BEGIN IMMEDIATE");
-    try {
-        Statement upsert(db_, "INSERT INTO \"" + table_ +
-                                  "\" (key, value) VALUES (?1, ?2) "
-                                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-        Statement remove(db_, "DELETE FROM \"" + table_ + "\" WHERE key = ?1");
-        for (const auto& [key, value] : changes) {
-            Statement& stmt = value ? upsert : remove;
-            stmt.Bind(1, key);
-            if (value) {
-                stmt.Bind(2, *value);
-            }
-            stmt.Step();
-            stmt.Reset();
-        }
-        Exec(db_, "COMMIT");
-    } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
-}
-
 std::map<std::string, std::string> SqliteKeyValueStore::All() const {
+    return Locked([&] {
+        std::map<std::string, std::string> out;
+        if (db_) {
+            try {
+                RetryWhileBusy([&] {
+                    out.clear();
+                    Statement stmt(db_, "SELECT key, value FROM \"" + table_ + "\"");
+                    while (stmt.Step()) {
+                        out.emplace(stmt.Column(0), stmt.Column(1));
+                    }
+                });
+            } catch (const StoreError& e) {
+                out.clear();
+                if (e.Damaged() && !recovered_) {
+                    Recover(e.what());
+                } else {
+                    ReportOnce("Cannot read " + file_.string() + " (" + e.what() + ")");
+                }
+            }
+        }
+        for (const auto& [key, value] : unsaved_) {
+            if (value) {
+                out[key] = *value;
+            } else {
+                out.erase(key);
+            }
+        }
+        return out;
+    });
+}
+
+bool SqliteKeyValueStore::Apply(const Changes& changes) {
+    return Locked([&] {
+        for (const auto& [key, value] : changes) {
+            unsaved_[key] = value;
+        }
+        return Flush();
+    });
+}
+
+bool SqliteKeyValueStore::Set(const std::string& key, const std::string& value) {
+    return Apply({{key, value}});
+}
+
+bool SqliteKeyValueStore::Delete(const std::string& key) {
+    return Apply({{key, std::nullopt}});
+}
+
+bool SqliteKeyValueStore::OnDisk() const {
     std::lock_guard lock(mutex_);
-    Statement stmt(db_, "SELECT key, value FROM \"" + table_ + "\"");
-    std::map<std::string, std::string> out;
-    while (stmt.Step()) {
-        out.emplace(stmt.Column(0), stmt.Column(1));
-    }
-    return out;
+    return db_ != nullptr;
 }
 
 }  // namespace platform

@@ -10,6 +10,11 @@
 #include "sdk/core/ZSDKConfigUpdateTimer.h"
 
 namespace Quorvel::Sdk::Core {
+namespace {
+
+constexpr const char* kNoConfiguration = "the server answered no configuration";
+
+}  // namespace
 
 InternalConfiguration::InternalConfiguration(std::shared_ptr<ZeltoConfiguration> base)
     : Base(std::move(base)) {
@@ -65,7 +70,13 @@ void InternalConfiguration::FetchServerConfig(ResultCallable<AppServerConfigPtr>
         AnswerFailure(callable, error);
     };
     ResultCallable<AppServerConfigPtr> answer(
-        [self = shared_from_this(), callable](const AppServerConfigPtr& result) {
+        [self = shared_from_this(), callable, failed](const AppServerConfigPtr& result) {
+            // An empty or null answer is no configuration: a failed fetch, so
+            // what is stored stays and the timer tries again.
+            if (!result) {
+                failed(ServiceError(-1, kNoConfiguration));
+                return;
+            }
             Logger::Info("获取应用配置成功");
             self->StoreAndPost(result, callable);
         },

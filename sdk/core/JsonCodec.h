@@ -91,13 +91,13 @@ T DecodeJson(std::string_view text) {
     if constexpr (std::is_same_v<T, platform::OrderedJson>) {
         if (text.empty())
             return T{};
-        return platform::OrderedJson::parse(text);
+        return platform::ParseJson<platform::OrderedJson>(text);
     } else {
         if constexpr (kNullableJson<T>) {
             if (text.empty())
                 return T{};
         }
-        return FromJson<T>(platform::Json::parse(text));
+        return FromJson<T>(platform::ParseJson(text));
     }
 }
 

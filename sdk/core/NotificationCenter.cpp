@@ -1,6 +1,7 @@
 #include "sdk/core/NotificationCenter.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/base/Format.h"
 
@@ -40,26 +41,40 @@ void NotificationCenter::Subscribe(const NotificationObserver& observer, const s
     entries.push_back({observer.State(), std::move(handler)});
 }
 
+namespace {
+
+// Moves the entries of `observer` out of `entries`, in order, into `removed`.
+template <class Entries, class State>
+void TakeEntriesOf(Entries& entries, const State& observer, Entries& removed) {
+    auto kept = std::stable_partition(entries.begin(), entries.end(),
+                                      [&](const auto& e) { return e.observer != observer; });
+    std::move(kept, entries.end(), std::back_inserter(removed));
+    entries.erase(kept, entries.end());
+}
+
+}  // namespace
+
+// Removed handlers are freed after the lock is released: a handler may hold
+// the last reference to an owner whose destructor unsubscribes too.
 void NotificationCenter::RemoveObserver(const NotificationObserver& observer,
                                         const std::string& name) {
+    std::vector<Entry> removed;  // declared before the lock: freed after it
     std::lock_guard lock(mutex_);
     auto it = handlers_.find(name);
     if (it == handlers_.end())
         return;
-    std::erase_if(it->second, [&](const Entry& e) { return e.observer == observer.State(); });
+    TakeEntriesOf(it->second, observer.State(), removed);
     if (it->second.empty())
         handlers_.erase(it);
 }
 
 void NotificationCenter::RemoveObserverAll(const NotificationObserver& observer) {
+    std::vector<Entry> removed;  // declared before the lock: freed after it
     std::lock_guard lock(mutex_);
-    std::vector<std::string> emptied;
-    for (auto& [name, entries] : handlers_) {
-        std::erase_if(entries, [&](const Entry& e) { return e.observer == observer.State(); });
-        if (entries.empty())
-            emptied.push_back(name);
+    for (auto it = handlers_.begin(); it != handlers_.end();) {
+        TakeEntriesOf(it->second, observer.State(), removed);
+        it = it->second.empty() ? handlers_.erase(it) : std::next(it);
     }
-    for (const auto& name : emptied) handlers_.erase(name);
 }
 
 void NotificationCenter::Post(const std::string& name, NotificationPayload data) {

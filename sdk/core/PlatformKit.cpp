@@ -72,7 +72,7 @@ IPlatformServiceKit& NativePlatformKit::Service() {
 AndroidPlatformInfo::AndroidPlatformInfo()
     : PlatformInfo(kZeltoSdkWrapper4EngineClass), DeviceInfo(platform::Json::object()) {
     try {
-        auto infos = platform::Json::parse(PlatformInfo.Call<std::string>("DeviceInfos"));
+        auto infos = platform::ParseJson(PlatformInfo.Call<std::string>("DeviceInfos"));
         if (!infos.is_object())
             throw std::invalid_argument("DeviceInfos is not a JSON object");
         DeviceInfo = std::move(infos);

@@ -252,20 +252,25 @@ void AnswerSuccessBody(const ErasedResultCallable& callable, const std::string& 
     answer();  // errors of the caller's actions are logged there, not answered again
 }
 
+int FailureCode(std::int64_t status) {
+    const int code = static_cast<int>(status);  // narrowed to 32 bits
+    return code != 0 ? code : -1;
+}
+
 ServiceError DecodeErrorBody(std::int64_t status, const std::string& body) {
-    const auto json = platform::Json::parse(body);
+    const auto json = platform::ParseJson(body);
     if (!json.is_object())
         throw std::invalid_argument(std::string("the error body is not a JSON object but ") +
                                     json.type_name());
     const auto code = json.find("code");
     const auto message = json.find("message");
     const bool hasMessage = message != json.end() && !message->is_null();
-    if (code == json.end() || code->is_null()) {
+    const int bodyCode = code == json.end() || code->is_null() ? 0 : ErrorCode(*code);
+    if (bodyCode == 0) {
         // Code 0 would read as success: the HTTP status stands in for it.
-        return ServiceError(static_cast<int>(status),
-                            hasMessage ? message->get<std::string>() : body);
+        return ServiceError(FailureCode(status), hasMessage ? message->get<std::string>() : body);
     }
-    return ServiceError(ErrorCode(*code), hasMessage ? message->get<std::string>() : "");
+    return ServiceError(bodyCode, hasMessage ? message->get<std::string>() : "");
 }
 
 bool RefreshTokenThenResend(IRegisterAccountService* account, ZeltoRequestBase& request,

@@ -61,10 +61,15 @@ std::optional<std::string> BearerAuthorization(const ZeltoRequestBase& request,
 // failure (-1, message).
 void AnswerSuccessBody(const ErasedResultCallable& callable, const std::string& body);
 
-// The error of an error body: its "code" and "message" (a missing code: the
-// HTTP status, with the body as message when the message is missing too; a
-// missing message otherwise: ""). Throws when the body is not a JSON object,
-// its "code" not a number in the 32-bit range or its "message" not a text.
+// The code of a failure from an HTTP status: the status narrowed to 32 bits,
+// -1 for none (0). A failure never carries 0, which reads as success.
+int FailureCode(std::int64_t status);
+
+// The error of an error body: its "code" and "message" (a missing, null or 0
+// code: FailureCode(status), with the body as message when the message is
+// missing too; a missing message otherwise: ""). Throws when the body is not
+// a JSON object, its "code" not a number in the 32-bit range or its
+// "message" not a text.
 ServiceError DecodeErrorBody(std::int64_t status, const std::string& body);
 
 // The 401 rule. With an account service and a request whose HasToken and

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/base/Format.h"
+#include "platform/base/Text.h"
 #include "sdk/core/JsonCodec.h"
 #include "sdk/core/Logging.h"
 #include "sdk/core/NetworkErrorText.h"
@@ -13,13 +14,19 @@ namespace {
 
 constexpr const char* kTraceIdHeader = "Trace-Id";
 
-// The trace id of the headers text; empty when it has none. Throws when the
-// text is not a JSON object.
+// The trace id of the headers text: its "Trace-Id" member, the name in any
+// letter case as header names are (HTTP/2 sends them in lower case); the
+// exact spelling first, else the first in the text. Empty when it has none.
+// Throws when the text is not a JSON object.
 std::string TraceIdOf(const std::string& headersText) {
-    const auto headers = platform::Json::parse(headersText);
+    const auto headers = platform::ParseJson<platform::OrderedJson>(headersText);
     if (!headers.is_object())
         throw std::invalid_argument("the response headers are not a JSON object");
-    const auto it = headers.find(kTraceIdHeader);
+    auto it = headers.find(kTraceIdHeader);
+    for (auto m = headers.begin(); it == headers.end() && m != headers.end(); ++m) {
+        if (platform::EqualsIgnoreCaseAscii(m.key(), kTraceIdHeader))
+            it = m;
+    }
     if (it == headers.end())
         return "";
     return it->is_string() ? it->get<std::string>() : it->dump();
@@ -38,7 +45,7 @@ ServiceError ZeltoResponse::ToError() const {
     } catch (...) {
         Logger::Error(platform::Format("ZeltoResponse - 错误数据解析失败 [statusCode = {0}]: {1}",
                                        StatusCode, NetworkErrorText(std::current_exception())));
-        return ServiceError(static_cast<int>(StatusCode), BodyRaw);
+        return ServiceError(transport::FailureCode(StatusCode), BodyRaw);
     }
 }
 

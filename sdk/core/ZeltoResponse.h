@@ -19,11 +19,14 @@ struct ZeltoResponse {
     bool IsSuccess() const { return StatusCode >= 200 && StatusCode <= 299; }
     // The error of an answer that is not a success:
     //   401: (401, body).
-    //   A JSON object body: its "code" (the HTTP status when it has none)
-    //   and "message" (the raw body when it has none and no "code" either),
-    //   with the trace id from the "Trace-Id" member of the headers text.
+    //   A JSON object body: its "code" (the HTTP status when it has none or
+    //   0) and "message" (the raw body when it has none and no "code"
+    //   either), with the trace id from the "Trace-Id" member of the headers
+    //   text (the name in any letter case).
     //   Otherwise (no JSON object, headers that do not parse): (status
     //   narrowed to 32 bits, raw body) after a core Error line.
+    //   A status of 0 (the answer had no "statusCode") stands as -1: a
+    //   failure never carries 0.
     ServiceError ToError() const;
 };
 

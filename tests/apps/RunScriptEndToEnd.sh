@@ -35,6 +35,8 @@ expect "--game-arg"
 expect "--network"
 run 0 "$BUILD/devserver/quorvel_devserver" --help
 expect "--fail-init-info"
+run 0 runsh -- --help
+expect "usage: quorvel_player"
 run 2 "$ROOT/run.sh" --no-such-flag
 expect "run.sh: unknown flag --no-such-flag"
 run 2 "$ROOT/run.sh" --target moon

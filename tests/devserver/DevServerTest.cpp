@@ -135,6 +135,11 @@ TEST_F(DevServerTest, RefusesBadReports) {
     EXPECT_EQ(Post("/dev/v1/report", "not json"), 400);
     EXPECT_EQ(Post("/dev/v1/report/batch", R"({"ver":1})"), 400);
     EXPECT_EQ(Post("/staging/v1/report", "{}"), 404);  // unknown environment
+    // Nested deeper than JSON from outside may be: malformed, not a crash.
+    const std::string deep = R"({"type":"stage_failed","x":)" + std::string(50000, '[') +
+                             std::string(50000, ']') + "}";
+    EXPECT_EQ(Post("/dev/v1/report", deep), 400);
+    EXPECT_EQ(Post("/dev/v1/report/batch", R"({"items":[)" + deep + "]}"), 400);
     EXPECT_TRUE(server_->Reports().empty());
 }
 

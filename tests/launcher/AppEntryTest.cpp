@@ -4,11 +4,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "launcher/LaunchTraceClient.h"
 #include "launcher/LaunchTraceRecorder.h"
 #include "launcher/LaunchTraceStorage.h"
 #include "platform/modules/Assembly.h"
 #include "tests/launcher/AppEntryFixture.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/SqliteFullDisk.h"
 
 namespace boottest {
 namespace {
@@ -214,8 +219,13 @@ TEST_F(AppEntryTest, PackageInitialisationEndingInTheFrameItsTimeOutFiresIsATime
 class AssetDriverStopper : public platform::Component {
 public:
     bool stopped = false;
-    bool everyTime = false;  // also the drivers made for later operations
+    bool everyTime = false;     // also the drivers made for later operations
+    std::function<bool()> when;  // only once this holds; empty: from the start
+    bool released = false;       // stops for good
     void LateUpdate() override {
+        if (released || (when && !when())) {
+            return;
+        }
         auto driver = GetPlayer().Find("[AssetSystem]");
         if (driver && !driver->IsDestroyed() && (!stopped || everyTime)) {
             GetPlayer().Destroy(*driver);
@@ -318,9 +328,99 @@ TEST_F(AppEntryTest, FailedLoadsAreEachRecordedAndRetriedUpToTheGiveUp) {
     EXPECT_EQ(
         LinesStarting(LogLevel::Warning, "[AppEntry] Retry download hot update DLL in").size(), 4u);
     EXPECT_EQ(server_->RequestCount(devserver::RequestKind::Bundle), 1) << "downloaded once";
-    // The reporter sends three of a kind a day; the rest stay in the trace.
-    ASSERT_TRUE(WaitForReports(1));
-    EXPECT_THAT(server_->Reports()[0].message, HasSubstr("BadImageFormatException: "));
+    // The download stage started once: each of its records counts from that
+    // start, through the waits of 1000, 2000, 4000 and 8000 ms.
+    std::vector<int> downloadCosts;
+    for (const auto& stage : entry.LaunchTrace().State().stages) {
+        if (stage.stage == "download_hotfix_dll") {
+            downloadCosts.push_back(stage.cost_ms);
+        }
+    }
+    EXPECT_EQ(downloadCosts, (std::vector<int>{0, 1000, 3000, 7000, 15000}));
+    // Six failures of one kind: the reporter lets three a day through and
+    // skips the rest; all six stay in the trace.
+    ASSERT_TRUE(Pump([&] {
+        return Logs()
+                   .Matching("[LaunchTrace] Report success: stage_failed/load_hotfix_assembly")
+                   .size() == 3;
+    }));
+    Settle();
+    const auto reports = server_->Reports();
+    ASSERT_EQ(reports.size(), 3u);
+    for (const auto& report : reports) {
+        EXPECT_THAT(report.message, HasSubstr("BadImageFormatException: "));
+    }
+    EXPECT_EQ(
+        Logs()
+            .Matching("[LaunchTrace] Report skipped by limit: stage_failed/load_hotfix_assembly")
+            .size(),
+        3u);
+}
+
+// The cache checks the size of a cached bundle: a truncated module is
+// downloaded again at the next start instead of failing every load.
+TEST_F(AppEntryTest, ATruncatedCachedModuleIsDownloadedAgain) {
+    AppEntry& first = AddAppEntry();
+    BootToEnd(first);
+    ASSERT_EQ(first.State(), BootState::HandedOver);
+    std::filesystem::resize_file(CachedBundlePath(), static_cast<std::uintmax_t>(bundle_.size / 2));
+
+    Relaunch();
+    AppEntry& entry = AddAppEntry();
+    BootToEnd(entry);
+    EXPECT_EQ(entry.State(), BootState::HandedOver);
+    EXPECT_EQ(Records(entry.LaunchTrace().State().stages), kBootRecords);
+    EXPECT_EQ(server_->RequestCount(devserver::RequestKind::Bundle), 2) << "downloaded again";
+}
+
+// On a full disk the boot hands over with the cached module: the preference
+// store keeps what it cannot write in memory (its one error line), and a
+// launch-trace save that fails all the same is one warning line.
+TEST_F(AppEntryTest, AFullDiskCostsWarningLinesNotTheLaunch) {
+    AppEntry& first = AddAppEntry();
+    BootToEnd(first);
+    ASSERT_EQ(first.State(), BootState::HandedOver);
+    P().Advance(1000);  // the game completes its launch
+
+    testsupport::SqliteFullDisk::Install();
+    testsupport::SqliteFullDisk::SetFull("prefs.sqlite");
+    Relaunch();
+    AppEntry& entry = AddAppEntry();
+    BootToEnd(entry);
+    EXPECT_EQ(entry.State(), BootState::HandedOver);
+    EXPECT_EQ(Records(entry.LaunchTrace().State().stages), kBootRecords);
+    EXPECT_THAT(Logs().Matching("disk is full"), ::testing::Not(IsEmpty()));
+    for (const auto& line : LinesStarting(LogLevel::Warning, "[LaunchTrace] ")) {
+        EXPECT_THAT(line, ::testing::StartsWith("[LaunchTrace] Save of launch_trace failed: "));
+        EXPECT_THAT(line, HasSubstr("disk is full"));
+    }
+    EXPECT_THAT(LinesStarting(LogLevel::Error, "[AppEntry]"), IsEmpty());
+    EXPECT_THAT(Logs().Matching("Unobserved"), IsEmpty());
+
+    testsupport::SqliteFullDisk::SetFull("");  // room again: the next start boots as ever
+    Relaunch();
+    AppEntry& next = AddAppEntry();
+    BootToEnd(next);
+    EXPECT_EQ(next.State(), BootState::HandedOver);
+    EXPECT_EQ(LaunchTraceStorage::ReadTrace().trace_id, next.LaunchTrace().State().trace_id);
+}
+
+// The version request carries time ticks, so no cache on the way answers
+// with an old version.
+TEST_F(AppEntryTest, TheVersionRequestCarriesTimeTicks) {
+    testsupport::LoopbackServer content;
+    const std::string versionPath = server_->ContentPath() + "DefaultPackage.version";
+    testsupport::ScriptedResponse version;
+    version.body = kPackageVersion;
+    version.contentType = "text/plain";
+    content.Route("GET", versionPath, version);
+    AppConfig::SetContentServerBaseUrl(content.BaseUrl());
+    AddAppEntry();
+    ASSERT_TRUE(Pump([&] { return !content.RequestsTo(versionPath).empty(); }));
+    EXPECT_EQ(content.RequestsTo(versionPath)[0].query,
+              "t=" + std::to_string(Clock().UtcNowMs()));
+    P().Destroy(*entryObject_);
+    P().RunFrame(0);
 }
 
 // Downloaded code is never run unchecked: a cached module whose bytes do not
@@ -473,13 +573,19 @@ TEST_F(AppEntryTest, AModuleWithoutGameEntryStateIsStartedAfterTheWarning) {
 }
 
 // A destroy of the AppEntry object during any wait ends the boot at once:
-// no later record, no log line, no report.
+// no later record, log line, request or report.
 struct DestroyCase {
     const char* name;
-    int failVersionRequests;
+    // The destroy comes once this line is logged and the stored trace's last
+    // stage is `lastStage` (nullptr: any).
     const char* destroyAfterLine;
+    const char* lastStage;
     std::vector<std::string> lastLineStarts;  // the boot's last line before the destroy
-    bool hangAssetOperations = false;         // no asset operation ever ends
+    std::map<devserver::RequestKind, int> failFirst = {};
+    // Asset operations hang from the frame in which the trace's last stage
+    // becomes this one; nullptr: they run.
+    const char* hangFromStage = nullptr;
+    bool notAModule = false;  // the packed module does not load
 };
 
 void PrintTo(const DestroyCase& c, std::ostream* os) {
@@ -491,12 +597,24 @@ class AppEntryDestroyTest : public AppEntryTest,
 
 TEST_P(AppEntryDestroyTest, EndsTheBootSilently) {
     const DestroyCase& c = GetParam();
-    server_->SetFailFirst(devserver::RequestKind::Version, c.failVersionRequests);
-    if (c.hangAssetOperations) {
-        P().CreateObject("stopper")->AddComponent<AssetDriverStopper>().everyTime = true;
+    for (const auto& [kind, count] : c.failFirst) {
+        server_->SetFailFirst(kind, count);
+    }
+    if (c.notAModule) {
+        PackContent("this is not a shared library");
+    }
+    const auto lastStageIs = [](const char* stage) {
+        return stage == nullptr || LaunchTraceStorage::ReadTrace().last_stage == stage;
+    };
+    AssetDriverStopper* stopper = nullptr;
+    if (c.hangFromStage != nullptr) {
+        stopper = &P().CreateObject("stopper")->AddComponent<AssetDriverStopper>();
+        stopper->everyTime = true;
+        stopper->when = [&] { return lastStageIs(c.hangFromStage); };
     }
     AddAppEntry();
-    ASSERT_TRUE(Pump([&] { return Logs().Contains(c.destroyAfterLine); }));
+    ASSERT_TRUE(
+        Pump([&] { return Logs().Contains(c.destroyAfterLine) && lastStageIs(c.lastStage); }));
     P().Destroy(*entryObject_);
     P().RunFrame(0);
     ASSERT_TRUE(entryObject_->IsDestroyed());
@@ -510,6 +628,14 @@ TEST_P(AppEntryDestroyTest, EndsTheBootSilently) {
         }
         return out;
     };
+    const auto requests = [&] {
+        std::vector<int> counts;
+        for (auto kind : {devserver::RequestKind::Version, devserver::RequestKind::Manifest,
+                          devserver::RequestKind::Bundle}) {
+            counts.push_back(server_->RequestCount(kind));
+        }
+        return counts;
+    };
     const auto linesAtDestroy = bootLines();
     ASSERT_FALSE(linesAtDestroy.empty());
     EXPECT_TRUE(std::any_of(
@@ -517,6 +643,21 @@ TEST_P(AppEntryDestroyTest, EndsTheBootSilently) {
         [&](const std::string& start) { return linesAtDestroy.back().rfind(start, 0) == 0; }))
         << linesAtDestroy.back();
     const auto traceAtDestroy = LaunchTraceStorage::ReadTrace();
+    if (stopper != nullptr) {
+        // The operations go on again (a new one brings a new driver): a wait
+        // the destroy did not end would now resume the boot.
+        stopper->released = true;
+        (void)platform::assets::AssetSystem::GetPackage(AppConfig::PackageName)
+            .LoadRawFileAsync(kDllName, 0);
+    }
+    // Operations already running are not stopped by the destroy: let their
+    // requests end before counting (the clock stands still meanwhile).
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (std::chrono::steady_clock::now() < settled) {
+        P().RunFrame(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const auto requestsAtDestroy = requests();
 
     for (int i = 0; i < 40; ++i) {
         P().RunFrame(1000);
@@ -524,39 +665,97 @@ TEST_P(AppEntryDestroyTest, EndsTheBootSilently) {
     }
     EXPECT_EQ(bootLines(), linesAtDestroy);
     EXPECT_EQ(LaunchTraceStorage::ReadTrace(), traceAtDestroy);
-    EXPECT_THAT(server_->Reports(), IsEmpty());
+    EXPECT_EQ(requests(), requestsAtDestroy) << "a request started after the destroy";
+    // Only the failures recorded before the destroy are reported.
+    const auto failures = std::count_if(traceAtDestroy.stages.begin(), traceAtDestroy.stages.end(),
+                                        [](const LaunchTraceStageData& s) { return !s.ok; });
+    ASSERT_TRUE(WaitForReports(static_cast<std::size_t>(failures)));
+    Settle();
+    EXPECT_EQ(server_->Reports().size(), static_cast<std::size_t>(failures));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Waits, AppEntryDestroyTest,
     ::testing::Values(
         DestroyCase{"Delay",
-                    kMetaTriesPerAttempt,
                     "[AppEntry] Retry request version in 1000ms (1/5)",
-                    {"[AppEntry] Retry request version in 1000ms (1/5)"}},
+                    "request_package_version",
+                    {"[AppEntry] Retry request version in 1000ms (1/5)"},
+                    {{devserver::RequestKind::Version, kMetaTriesPerAttempt}}},
         // The wait with its own time-out: the 40 s after the destroy pass it.
         DestroyCase{"PackageInitialisation",
-                    0,
                     "[AppEntry] Init package",
+                    "package_initialize",
                     {"[AppEntry] Init package"},
-                    true},
+                    {},
+                    "package_initialize"},
         DestroyCase{"AssetOperation",
-                    0,
                     "[AppEntry] Request package version",
+                    nullptr,
                     {"[AppEntry] Request package version", "[AppEntry] Update package manifest"}},
-        DestroyCase{
-            "MetadataRead", 0, "[AOTMetadataLoader] Load AOT metadata", {"[AOTMetadataLoader]"}}),
+        DestroyCase{"MetadataRead",
+                    "[AOTMetadataLoader] Load AOT metadata",
+                    "load_aot_metadata",
+                    {"[AOTMetadataLoader]"}},
+        DestroyCase{"Download",
+                    "[AppEntry] Download hot update DLL bundles: files=",
+                    "download_hotfix_dll",
+                    {"[AppEntry] Download hot update DLL bundles: files="},
+                    {},
+                    "download_hotfix_dll"},
+        DestroyCase{"DownloadRetryDelay",
+                    "[AppEntry] Retry download hot update DLL bundles in 1000ms (1/5)",
+                    "download_hotfix_dll",
+                    {"[AppEntry] Retry download hot update DLL bundles in 1000ms (1/5)"},
+                    {{devserver::RequestKind::Bundle, kBundleTriesPerAttempt}}},
+        DestroyCase{"Load",
+                    "[AppEntry] Download hot update DLL bundles: files=",
+                    "load_hotfix_assembly",
+                    {"[AppEntry] Download hot update DLL bundles: files="},
+                    {},
+                    "load_hotfix_assembly"},
+        DestroyCase{"LoadRetryDelay",
+                    "[AppEntry] Retry download hot update DLL in 1000ms (1/5)",
+                    "load_hotfix_assembly",
+                    {"[AppEntry] Retry download hot update DLL in 1000ms (1/5)"},
+                    {},
+                    nullptr,
+                    true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AppEntryTest, LocationFallsBackToTheNameWithoutItsExtension) {
+// The module's name without its (last) extension is the second candidate.
+struct LocationCase {
+    const char* dllName;
+    const char* packedAs;
+};
+
+void PrintTo(const LocationCase& c, std::ostream* os) {
+    *os << c.dllName;
+}
+
+class AppEntryLocationTest : public AppEntryTest,
+                             public ::testing::WithParamInterface<LocationCase> {};
+
+TEST_P(AppEntryLocationTest, FallsBackToTheNameWithoutItsExtension) {
+    const LocationCase& c = GetParam();
+    AppConfig::SetHotUpdateDllName(c.dllName);
     devserver::WriteContentFolder(contentDir_.Path(), AppConfig::PackageName, kPackageVersion,
-                                  {{"GameLogic", SampleModuleBytes()}});
+                                  {{c.packedAs, SampleModuleBytes()}});
     AppEntry& entry = AddAppEntry();
     BootToEnd(entry);
     EXPECT_EQ(entry.State(), BootState::HandedOver);
     EXPECT_THAT(LinesStarting(LogLevel::Info, "[AppEntry] Load hot update assembly: "),
-                ElementsAre("[AppEntry] Load hot update assembly: GameLogic"));
+                ElementsAre(std::string("[AppEntry] Load hot update assembly: ") + c.packedAs));
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, AppEntryLocationTest,
+                         ::testing::Values(LocationCase{"GameLogic.dll", "GameLogic"},
+                                           LocationCase{"Game.Logic.dll", "Game.Logic"}),
+                         [](const auto& info) {
+                             std::string name = info.param.dllName;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
 
 TEST_F(AppEntryTest, UnknownLocationIsLoggedPerAttemptAndGivesUpAsADownloadFailure) {
     AppConfig::SetHotUpdateDllName("Missing.dll");

@@ -123,6 +123,63 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { LaunchTraceClient::StageFail("load_font", "c", "m"); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Whichever client operation comes first takes over the boot's trace.
+struct FirstCallCase {
+    const char* name;
+    std::function<void()> call;
+    // The stored trace after the call and 30000 ms; null when it was deleted.
+    std::function<void(const LaunchTraceState*)> check;
+    friend void PrintTo(const FirstCallCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LaunchTraceFirstCallTest : public LaunchTraceClientTest,
+                                 public ::testing::WithParamInterface<FirstCallCase> {};
+
+TEST_P(LaunchTraceFirstCallTest, TakesOverTheBootTrace) {
+    const FirstCallCase& c = GetParam();
+    BootHandsOver();
+    c.call();
+    P().Advance(30000, 1000);
+    const bool stored = P().Prefs().HasKey(LaunchTraceStorage::TraceKey);
+    const LaunchTraceState trace = LaunchTraceStorage::ReadTrace();
+    c.check(stored ? &trace : nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, LaunchTraceFirstCallTest,
+    ::testing::Values(
+        FirstCallCase{"StageStart", [] { LaunchTraceClient::StageStart("load_font"); },
+                      [](const LaunchTraceState* s) {
+                          ASSERT_NE(s, nullptr);
+                          EXPECT_EQ(s->last_stage, "load_font");
+                      }},
+        FirstCallCase{"StageFail", [] { LaunchTraceClient::StageFail("load_font", "c", "m"); },
+                      [](const LaunchTraceState* s) {
+                          ASSERT_NE(s, nullptr);
+                          EXPECT_EQ(s->stages.back(),
+                                    (LaunchTraceStageData{"load_font", 0, false, "c"}));
+                      }},
+        FirstCallCase{"SetUid", [] { LaunchTraceClient::SetUid("u-1"); },
+                      [](const LaunchTraceState* s) {
+                          ASSERT_NE(s, nullptr);
+                          EXPECT_EQ(s->uid, "u-1");
+                      }},
+        FirstCallCase{"SetGameVersion", [] { LaunchTraceClient::SetGameVersion("2.0.1"); },
+                      [](const LaunchTraceState* s) {
+                          ASSERT_NE(s, nullptr);
+                          EXPECT_EQ(s->game_version, "2.0.1");
+                      }},
+        FirstCallCase{"Complete", [] { LaunchTraceClient::Complete(); },
+                      [](const LaunchTraceState* s) { EXPECT_EQ(s, nullptr); }},
+        FirstCallCase{"WatchStage",
+                      [] { platform::Spawn(LaunchTraceClient::WatchStage("load_font")); },
+                      [](const LaunchTraceState* s) {
+                          ASSERT_NE(s, nullptr);
+                          EXPECT_EQ(s->stages.back(),
+                                    (LaunchTraceStageData{"load_font", 0, false, "timeout"}));
+                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LaunchTraceClientTest, OneTimeoutOnlyThenLaterWatchesRecordNothing) {
     BootHandsOver();
     LaunchTraceClient::StageStart("load_font");

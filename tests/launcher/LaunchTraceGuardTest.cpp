@@ -83,12 +83,19 @@ TEST_F(LaunchTraceGuardTest, RecordsOneTimeoutPerRecorderAndTheStageCanStillSucc
 }
 
 TEST_F(LaunchTraceGuardTest, NothingAfterHandoffOrComplete) {
-    recorder_.Begin();
-    recorder_.StageStart("invoke_game_entry");
-    recorder_.HandoffOk("invoke_game_entry");
-    P().Advance(40000, 1000);
-    EXPECT_FALSE(recorder_.TimeoutReported());
-    EXPECT_TRUE(Timeouts().empty());
+    const std::pair<const char*, void (*)(LaunchTraceRecorder&)> endings[] = {
+        {"handoff", [](LaunchTraceRecorder& r) { r.HandoffOk("invoke_game_entry"); }},
+        {"complete", [](LaunchTraceRecorder& r) { r.Complete(); }},
+    };
+    for (const auto& [name, end] : endings) {
+        recorder_ = LaunchTraceRecorder{};
+        recorder_.Begin();
+        recorder_.StageStart("invoke_game_entry");
+        end(recorder_);
+        P().Advance(40000, 1000);
+        EXPECT_FALSE(recorder_.TimeoutReported()) << name;
+        EXPECT_TRUE(Timeouts().empty()) << name;
+    }
 }
 
 }  // namespace

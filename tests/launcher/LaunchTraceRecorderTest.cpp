@@ -1,9 +1,11 @@
 #include "launcher/LaunchTraceRecorder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -11,6 +13,7 @@
 
 #include "launcher/LaunchTraceId.h"
 #include "launcher/LaunchTraceReporter.h"
+#include "platform/net/InFlightRequests.h"
 #include "tests/launcher/LaunchTraceTestFixture.h"
 
 namespace {
@@ -391,6 +394,67 @@ TEST_F(LaunchTraceRecorderTest, HandoffSavesOnlyWhenTheStoredTraceHasNotMovedOn)
     const LaunchTraceState stored = LaunchTraceStorage::ReadTrace();
     EXPECT_EQ(stored.last_stage, "load_loading_scene");
     EXPECT_TRUE(stored.stages.empty());
+
+    // Another launch's trace stored meanwhile at the same stage stays too.
+    LaunchTraceRecorder boot3;
+    boot3.Begin();
+    boot3.StageStart("invoke_game_entry");
+    LaunchTraceState other = LaunchTraceStorage::ReadTrace();
+    other.trace_id = "1767225000000_bbbbbbbbbbbb";
+    LaunchTraceStorage::WriteTrace(other);
+    boot3.HandoffOk("invoke_game_entry");
+    EXPECT_FALSE(boot3.IsActive());
+    EXPECT_EQ(LaunchTraceStorage::ReadTrace(), other);
+}
+
+// A report server answering in 0.8 s, later than the game's quick quit (0.3 s
+// after the hand-over) but within the quit's wait of at most 2000 ms for
+// the reports on their way: over three starts, each failing a stage and
+// quitting early, the server gets every launch report once.
+TEST_F(LaunchTraceRecorderTest, ASlowServerGetsEachLaunchReportOnceAcrossThreeStarts) {
+    server_.Route("POST", "/prod/v1/report", launchtest::Answer(200, 800));
+    server_.Route("POST", "/prod/v1/report/batch", launchtest::Answer(200, 800));
+    for (int start = 1; start <= 3; ++start) {
+        if (start > 1) {
+            RestartPlayer();
+        }
+        LaunchTraceRecorder recorder;
+        recorder.Begin();
+        recorder.StageStart("update_manifest");
+        recorder.StageFail("update_manifest", "manifest_update_failed",
+                           "Update package manifest failed");
+        P().RunFrame(300);  // the quit
+        // As the player's exit: frames until a whole frame ran with no
+        // request on its way, at most 2000 ms (real time: real sockets).
+        int quietFrames = 0;
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                quietFrames = platform::InFlightRequests::Count() > 0 ? 0 : quietFrames + 1;
+                return quietFrames > 1;
+            },
+            std::chrono::milliseconds(2000)))
+            << "start " << start;
+        P().SendQuit();
+    }
+
+    std::map<std::string, int> received;  // event id -> times received
+    std::vector<std::string> kinds;
+    for (const auto& e : BatchItems()) {
+        ++received[e.event_id];
+        kinds.push_back(e.type);
+    }
+    for (const auto& r : server_.RequestsTo("/prod/v1/report")) {
+        const LaunchTraceEvent e = EventOf(r);
+        ++received[e.event_id];
+        kinds.push_back(e.type);
+    }
+    EXPECT_THAT(kinds, ::testing::UnorderedElementsAre("previous_unfinished", "previous_unfinished",
+                                                       "stage_failed", "stage_failed",
+                                                       "stage_failed"));
+    for (const auto& [id, times] : received) {
+        EXPECT_EQ(times, 1) << id;
+    }
+    EXPECT_TRUE(LaunchTraceStorage::ReadQueue().events.empty());
 }
 
 }  // namespace

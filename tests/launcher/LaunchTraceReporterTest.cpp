@@ -1,5 +1,6 @@
 #include "launcher/LaunchTraceReporter.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -78,11 +79,18 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, LaunchTraceReportOutcomeTest,
                                            OutcomeCase{"slower_than_timeout", 200, 1500, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LaunchTraceReporterTest, EmptyBaseUrlQueuesWithoutARequest) {
+TEST_F(LaunchTraceReporterTest, EmptyBaseUrlQueuesWithoutARequestWithinTheDailyLimit) {
     AppConfig::SetLaunchTraceReportBaseUrl("");
-    RunToEnd(LaunchTraceReporter::Report(MakeEvent("evt_1", "prod")));
-    EXPECT_TRUE(Logs().Contains("[LaunchTrace] Report queued url empty: stage_failed/load_font"));
-    EXPECT_EQ(QueuedIds(), std::vector<std::string>{"evt_1"});
+    for (const char* id : {"evt_1", "evt_2", "evt_3", "evt_4"}) {
+        RunToEnd(LaunchTraceReporter::Report(MakeEvent(id, "prod")));
+    }
+    EXPECT_EQ(
+        Logs().Matching("[LaunchTrace] Report queued url empty: stage_failed/load_font").size(),
+        3u);
+    EXPECT_EQ(
+        Logs().Matching("[LaunchTrace] Report skipped by limit: stage_failed/load_font").size(),
+        1u);
+    EXPECT_EQ(QueuedIds(), (std::vector<std::string>{"evt_1", "evt_2", "evt_3"}));
     EXPECT_TRUE(server_.Requests().empty());
 }
 
@@ -116,13 +124,43 @@ TEST_F(LaunchTraceReporterTest, FourthReportOfAKindOnOneUtcDayIsSkipped) {
     EXPECT_EQ(P().Prefs().GetString(LimitKey(event)), "20260102|1");
 }
 
-TEST_F(LaunchTraceReporterTest, CounterIsSavedBeforeTheRequestGoesOut) {
+// Persist first: the counter and the event are stored before the request
+// goes out, so a kill while it is on its way loses nothing.
+TEST_F(LaunchTraceReporterTest, CounterAndEventAreSavedBeforeTheRequestGoesOut) {
     server_.Route("POST", kReportPath, launchtest::Answer(200, 500));
     const LaunchTraceEvent event = MakeEvent("evt_1", "prod");
     platform::Spawn(LaunchTraceReporter::Report(event));
     ASSERT_TRUE(PumpUntil([&] { return server_.Requests().size() == 1; }));
     RestartPlayer();  // killed while the request is on its way
     EXPECT_EQ(P().Prefs().GetString(LimitKey(event)), "20260101|1");
+    EXPECT_EQ(QueuedIds(), std::vector<std::string>{"evt_1"});
+}
+
+// A live report still on its way when a flush reads the queue is left to its
+// own send: the server gets it once.
+TEST_F(LaunchTraceReporterTest, AFlushLeavesALiveReportOnItsWayToItsOwnSend) {
+    server_.Route("POST", kReportPath, launchtest::Answer(200, 300));
+    server_.Route("POST", "/prod/v1/report/batch", launchtest::Answer(200));
+    launchtest::TaskEnd live, flush;
+    platform::Spawn(launchtest::Observed(LaunchTraceReporter::Report(MakeEvent("evt_live", "prod")),
+                                         &live));
+    LaunchTraceStorage::AddQueue(MakeEvent("evt_old", "prod"));
+    ASSERT_EQ(QueuedIds(), (std::vector<std::string>{"evt_live", "evt_old"}));
+    platform::Spawn(launchtest::Observed(LaunchTraceReporter::FlushQueue("prod"), &flush));
+    ASSERT_TRUE(PumpUntil([&] { return live.done && flush.done; }));
+
+    std::vector<std::string> sent;
+    for (const auto& r : server_.Requests()) {
+        if (r.path == kReportPath) {
+            sent.push_back(ParseJsonText<LaunchTraceEvent>(r.body).event_id);
+        } else {
+            for (const auto& item : ParseJsonText<LaunchTraceBatchRequest>(r.body).items) {
+                sent.push_back(item.event_id);
+            }
+        }
+    }
+    EXPECT_THAT(sent, ::testing::UnorderedElementsAre("evt_live", "evt_old"));
+    EXPECT_TRUE(QueuedIds().empty());
 }
 
 TEST_F(LaunchTraceReporterTest, StoredCounterNotDatePipeNumberRestartsAtOne) {
@@ -195,6 +233,26 @@ TEST_F(LaunchTraceReporterTest, FlushKeepsRetryItemsAndItemsQueuedWhileItRuns) {
     EXPECT_EQ(QueuedIds(), expected);
     EXPECT_EQ(LaunchTraceStorage::ReadQueue().events[1].env, "review");
     EXPECT_EQ(Logs().Matching("[LaunchTrace] Report batch failed: ").size(), 2u);
+}
+
+// Each batch's events leave the stored queue as soon as the server accepted
+// or refused them: a kill before the last answer keeps only what got none.
+TEST_F(LaunchTraceReporterTest, AKillDuringTheFlushKeepsOnlyTheEventsWithoutAnAnswer) {
+    server_.Route("POST", "/dev/v1/report/batch", launchtest::Answer(200));
+    server_.Route("POST", "/review/v1/report/batch", launchtest::Answer(400));
+    server_.Route("POST", "/prod/v1/report/batch", launchtest::Answer(200, 800));
+    LaunchTraceQueue queue;
+    queue.events = {MakeEvent("e_dev", "dev"), MakeEvent("e_review", "review"),
+                    MakeEvent("e_prod", "prod"), MakeEvent("", "prod"),
+                    MakeEvent("e_staging", "staging")};
+    LaunchTraceStorage::WriteQueue(queue);
+
+    platform::Spawn(LaunchTraceReporter::FlushQueue("prod"));
+    ASSERT_TRUE(PumpUntil([&] { return server_.RequestsTo("/prod/v1/report/batch").size() == 1; }));
+    RestartPlayer();  // killed before the prod batch was answered
+
+    EXPECT_EQ(QueuedIds(), (std::vector<std::string>{"e_prod", "e_staging"}));
+    EXPECT_EQ(LaunchTraceStorage::ReadQueue().events[1].env, "prod");
 }
 
 TEST_F(LaunchTraceReporterTest, FlushToARefusedPortKeepsTheQueue) {

@@ -44,7 +44,9 @@ int RunInChild(const std::function<int()>& body) {
 
 void LimitFileSize(unsigned long bytes) {
     std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{bytes, bytes};
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes;
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
         throw std::runtime_error("setrlimit(RLIMIT_FSIZE) failed");
 }

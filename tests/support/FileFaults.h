@@ -14,7 +14,7 @@ namespace testsupport {
 int RunInChild(const std::function<int()>& body);
 
 // In a child: no file may grow past `bytes` any more (writes past it fail
-// with EFBIG, as on a full disk; SIGXFSZ is ignored).
+// with EFBIG, as on a full disk; SIGXFSZ is ignored). RLIM_INFINITY lifts it.
 void LimitFileSize(unsigned long bytes);
 
 // Sets or clears the immutable flag; false when the file system or the

@@ -51,6 +51,9 @@ platform::PlayerOptions PlayerFixture::MakeOptions() {
     options.dataFolder = dataDir_.Path();
     options.assetsFolder = assetsDir_.Path();
     options.manualClock = true;
+    // Set, not detected: the tests' servers are on loopback, whatever
+    // network the machine has.
+    options.facts.reachability = platform::InternetReachability::ReachableViaLocalAreaNetwork;
     return options;
 }
 

@@ -33,7 +33,8 @@ protected:
     // Destroys and recreates the Player on the same folders (a restart; the
     // preferences keep only what was saved).
     void RestartPlayer();
-    // Manual clock, the temp folders, detected facts.
+    // Manual clock, the temp folders, detected facts but the reachability
+    // (a local network).
     virtual platform::PlayerOptions MakeOptions();
     // Destroys the Player (the log capture stays readable).
     void DestroyPlayer();

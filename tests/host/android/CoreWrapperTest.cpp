@@ -146,13 +146,59 @@ TEST_F(CoreWrapperTest, StorageIsSafeFromManyThreads) {
     EXPECT_EQ(platform::SqliteKeyValueStore(StorageFile()).All().size(), 200u);
 }
 
-TEST_F(CoreWrapperTest, StorageFailureReachesTheCaller) {
-    // A folder where the database file should be: the store cannot open.
-    std::filesystem::create_directories(StorageFile());
-    Restart();
-    AndroidObject basic(kZeltoSdkWrapper4Engine);
-    EXPECT_THROW(basic.Call("StorageSet", "k", "v"), AndroidException);
-    EXPECT_THROW(basic.Call<std::optional<std::string>>("StorageGet", "k"), AndroidException);
+// A damaged storage file used to fail every later write: it is moved aside
+// once (one error line) and the texts written after it last.
+TEST_F(CoreWrapperTest, DamagedStorageFileIsMovedAsideAndLaterWritesLast) {
+    const std::string corrupt = StorageFile().string() + ".corrupt";
+    struct Case {
+        const char* name;
+        void (*damage)(const std::filesystem::path& file);
+    };
+    const Case cases[] = {
+        {"random bytes",
+         [](const std::filesystem::path& f) {
+             std::ofstream(f, std::ios::binary | std::ios::trunc) << std::string(5000, '\x5a');
+         }},
+        {"cut inside a page",
+         [](const std::filesystem::path& f) { std::filesystem::resize_file(f, 5000); }},
+        {"a folder in its place",
+         [](const std::filesystem::path& f) {
+             std::filesystem::remove(f);
+             std::filesystem::create_directories(f / "inner");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(StorageFile());
+        std::filesystem::remove_all(corrupt);
+        Restart();  // the store of the last case is closed
+        for (int i = 0; i < 20; ++i)
+            AndroidObject(kZeltoSdkWrapper4Engine)
+                .Call("StorageSet", "old" + std::to_string(i), std::string(1000, 'o'));
+        Restart();
+        c.damage(StorageFile());
+        Restart();
+        Logs().Clear();
+
+        AndroidObject basic(kZeltoSdkWrapper4Engine);
+        EXPECT_NO_THROW(basic.Call("StorageSet", "k", "\"v\""));
+        EXPECT_EQ(basic.Call<std::optional<std::string>>("StorageGet", "k"), "\"v\"");
+        EXPECT_FALSE(basic.Call<bool>("StorageHasKey", "old1"));
+        const auto lines = Logs().Matching("Cannot read");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "[ZeltoSdkWrapper4Engine] Cannot read " + StorageFile().string() +
+                                lines[0].substr(lines[0].find(" (")));
+        EXPECT_NE(lines[0].find("moved it to " + corrupt + " and started afresh"),
+                  std::string::npos)
+            << lines[0];
+        EXPECT_TRUE(std::filesystem::exists(corrupt));
+
+        Restart();
+        EXPECT_EQ(AndroidObject(kZeltoSdkWrapper4Engine)
+                      .Call<std::optional<std::string>>("StorageGet", "k"),
+                  "\"v\"");
+        EXPECT_EQ(Logs().Matching("Cannot").size(), 1u) << "a line at the next start";
+    }
 }
 
 TEST_F(CoreWrapperTest, DeviceInfosIsCompactJsonOfTheHostFacts) {
@@ -266,6 +312,26 @@ TEST_F(CoreWrapperTest, UniqueIdentifierIsRandomAndStableAcrossRestarts) {
     in >> onDisk;
     EXPECT_EQ(onDisk, fresh);
     EXPECT_EQ(FileMode(idFile), 0600u);
+}
+
+// An identifier that cannot be written serves the run: stable within it, one
+// error line, no temp file left.
+TEST_F(CoreWrapperTest, UniqueIdentifierThatCannotBeKeptServesTheRun) {
+    const auto idFile = dataDir_.Path() / CoreWrapper::kDeviceIdFileName;
+    std::filesystem::create_directories(idFile / "inner");  // nothing can replace it
+    Restart();
+    AndroidObject basic(kZeltoSdkWrapper4Engine);
+    const auto id = basic.Call<std::string>("DeivceUniqueIdentifier");
+    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{32}"))) << id;
+    EXPECT_EQ(basic.Call<std::string>("DeivceUniqueIdentifier"), id);
+    const auto lines = Logs().Matching("device identifier");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("[ZeltoSdkWrapper4Engine] Cannot keep the device identifier (", 0), 0u)
+        << lines[0];
+    for (const auto& entry : std::filesystem::directory_iterator(dataDir_.Path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
+            << "temp file left: " << entry.path();
+    }
 }
 
 TEST_F(CoreWrapperTest, PostedNotificationReachesListenerOnMainThreadAfterAFrame) {

@@ -233,6 +233,10 @@ TEST_F(HttpManager4EngineTest, NoResponseFailsOnceWithItsCode) {
         {R"({"url":"http://127.0.0.1/","method":"GET","headers":[]})", failure::kBadEnvelope},
         {R"({"url":"http://127.0.0.1/","method":"GET","headers":{"a":1}})", failure::kBadEnvelope},
         {R"({"url":"http://127.0.0.1/","method":"POST","body":{"a":1}})", failure::kBadEnvelope},
+        // Nested deeper than JSON from outside may be.
+        {R"({"url":")" + Url("/x") + R"(","method":"GET","x":)" + std::string(257, '[') +
+             std::string(257, ']') + "}",
+         failure::kBadEnvelope},
     };
     for (const auto& c : cases) {
         const auto answer = Answer(Send(c.envelope));
@@ -265,9 +269,24 @@ TEST_F(HttpManager4EngineTest, ResponseOverTheCapFails) {
                   ScriptedResponse{200, std::string(5000, 'x'), "text/plain", {}, {}});
     HttpService::Instance().SetMaxResponseBytes(4999);
     const auto answer = Answer(Send(Envelope(Url("/big"))));
-    HttpService::Instance().SetMaxResponseBytes(platform::HttpClient::kDefaultMaxResponseBytes);
+    HttpService::Instance().SetMaxResponseBytes(HttpService::kDefaultMaxResponseBytes);
     EXPECT_FALSE(answer.success);
     EXPECT_EQ(answer.code, failure::kResponseTooLarge);
+}
+
+TEST_F(HttpManager4EngineTest, SdkAnswersAreCappedAtEightMebibytesByDefault) {
+    constexpr std::size_t kCap = 8u * 1024u * 1024u;
+    EXPECT_EQ(HttpService::Instance().MaxResponseBytes(), kCap);
+    server_.Route("GET", "/at-cap",
+                  ScriptedResponse{200, std::string(kCap, 'x'), "text/plain", {}, {}});
+    server_.Route("GET", "/over-cap",
+                  ScriptedResponse{200, std::string(kCap + 1, 'x'), "text/plain", {}, {}});
+    const auto atCap = Answer(Send(Envelope(Url("/at-cap"))));
+    ASSERT_TRUE(atCap.success) << atCap.message;
+    EXPECT_EQ(platform::ParseJson(atCap.json)["body"].get_ref<const std::string&>().size(), kCap);
+    const auto over = Answer(Send(Envelope(Url("/over-cap"))));
+    EXPECT_FALSE(over.success);
+    EXPECT_EQ(over.code, failure::kResponseTooLarge);
 }
 
 // Picked up by the ThreadSanitizer run (suite names ending in "Threads").

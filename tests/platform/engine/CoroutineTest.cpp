@@ -27,37 +27,53 @@ protected:
     std::vector<std::string> marks_;  // outlives the Player: waits end at its shutdown
 };
 
-// Delays `ms` and records the game time when it ended, or "canceled".
+enum class Clocked { Game, Real };
+
+// Waits `ms` of game time (Delay) or real time (DelayRealtime) and records
+// that clock's time when it ended, or "canceled".
 Task<> DelayThenMark(std::int64_t ms, std::vector<std::string>* marks,
-                     CancellationToken token = {}) {
+                     CancellationToken token = {}, Clocked clock = Clocked::Game) {
     try {
-        co_await platform::Delay(ms, token);
-        marks->push_back(
-            std::to_string(static_cast<long long>(platform::Player::Current().TimeMs())));
+        auto& player = platform::Player::Current();
+        if (clock == Clocked::Game) {
+            co_await platform::Delay(ms, token);
+            marks->push_back(std::to_string(static_cast<long long>(player.TimeMs())));
+        } else {
+            co_await platform::DelayRealtime(ms, token);
+            marks->push_back(std::to_string(player.Clock().RealtimeMs()));
+        }
     } catch (const OperationCanceledException&) {
         marks->push_back("canceled");
     }
 }
 
-TEST_F(CoroutineTest, DelayRunsOnScaledGameTime) {
+TEST_F(CoroutineTest, DelaysRunOnTheirClock) {
     struct Case {
+        Clocked clock;
         double timeScale;
         std::int64_t delayMs;
         int frames;  // of 100 ms
         std::vector<std::string> marks;
     };
     const std::vector<Case> cases = {
-        {1.0, 250, 2, {}},      {1.0, 250, 3, {"300"}},  // due at 250, seen in the frame at 300
-        {2.0, 250, 2, {"400"}},                          // game time runs twice as fast
-        {0.0, 100, 50, {}},                              // paused
-        {1.0, 0, 0, {"0"}},                              // no wait: ends synchronously
+        {Clocked::Game, 1.0, 250, 2, {}},
+        {Clocked::Game, 1.0, 250, 3, {"300"}},  // due at 250, seen in the frame at 300
+        {Clocked::Game, 2.0, 250, 2, {"400"}},  // game time runs twice as fast
+        {Clocked::Game, 0.0, 100, 50, {}},      // paused
+        {Clocked::Game, 1.0, 0, 0, {"0"}},      // no wait: ends synchronously
+        {Clocked::Real, 1.0, 250, 2, {}},
+        {Clocked::Real, 1.0, 250, 3, {"300"}},
+        {Clocked::Real, 4.0, 250, 2, {}},        // a faster game clock does not end it
+        {Clocked::Real, 0.0, 250, 3, {"300"}},   // nor does a paused one hold it
+        {Clocked::Real, 1.0, 0, 0, {"0"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "scale " << c.timeScale << " delay " << c.delayMs);
+        SCOPED_TRACE(testing::Message() << (c.clock == Clocked::Game ? "Delay" : "DelayRealtime")
+                                        << " scale " << c.timeScale << " delay " << c.delayMs);
         RestartPlayer();
         marks_.clear();
         P().SetTimeScale(c.timeScale);
-        platform::Spawn(DelayThenMark(c.delayMs, &marks_));
+        platform::Spawn(DelayThenMark(c.delayMs, &marks_, {}, c.clock));
         P().RunFrames(c.frames, 100);
         EXPECT_EQ(marks_, c.marks);
         EXPECT_EQ(P().UnscaledTimeMs(), 100.0 * c.frames);
@@ -75,43 +91,8 @@ TEST_F(CoroutineTest, PausedDelayContinuesWhenTimeScaleReturns) {
     EXPECT_EQ(marks_, (std::vector<std::string>{"200"}));
 }
 
-// Waits `ms` of real time and records the real time when it ended, or "canceled".
-Task<> RealtimeDelayThenMark(std::int64_t ms, std::vector<std::string>* marks,
-                             CancellationToken token = {}) {
-    try {
-        co_await platform::DelayRealtime(ms, token);
-        marks->push_back(std::to_string(platform::Player::Current().Clock().RealtimeMs()));
-    } catch (const OperationCanceledException&) {
-        marks->push_back("canceled");
-    }
-}
-
-TEST_F(CoroutineTest, DelayRealtimeRunsOnRealTimeWhateverTheTimeScale) {
-    struct Case {
-        double timeScale;
-        std::int64_t delayMs;
-        int frames;  // of 100 ms
-        std::vector<std::string> marks;
-    };
-    const std::vector<Case> cases = {
-        {1.0, 250, 2, {}},  {1.0, 250, 3, {"300"}},  // due at 250, seen in the frame at 300
-        {4.0, 250, 2, {}},                           // a faster game clock does not end it
-        {0.0, 250, 3, {"300"}},                      // nor does a paused one hold it
-        {1.0, 0, 0, {"0"}},                          // no wait: ends synchronously
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "scale " << c.timeScale << " delay " << c.delayMs);
-        RestartPlayer();
-        marks_.clear();
-        P().SetTimeScale(c.timeScale);
-        platform::Spawn(RealtimeDelayThenMark(c.delayMs, &marks_));
-        P().RunFrames(c.frames, 100);
-        EXPECT_EQ(marks_, c.marks);
-    }
-}
-
 TEST_F(CoroutineTest, DelayRealtimeCountsClockTimeWithoutFramesAtTheNextFrame) {
-    platform::Spawn(RealtimeDelayThenMark(1000, &marks_));
+    platform::Spawn(DelayThenMark(1000, &marks_, {}, Clocked::Real));
     Clock().Advance(5000);  // real time passes, no frame runs
     EXPECT_TRUE(marks_.empty());
     P().RunFrame(0);
@@ -119,7 +100,7 @@ TEST_F(CoroutineTest, DelayRealtimeCountsClockTimeWithoutFramesAtTheNextFrame) {
 }
 
 TEST_F(CoroutineTest, DelayRealtimePendingAtShutdownEndsCanceled) {
-    platform::Spawn(RealtimeDelayThenMark(1000, &marks_));
+    platform::Spawn(DelayThenMark(1000, &marks_, {}, Clocked::Real));
     DestroyPlayer();
     EXPECT_EQ(marks_, (std::vector<std::string>{"canceled"}));
 }

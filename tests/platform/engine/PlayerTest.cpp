@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
 #include <stdexcept>
 
 #include "platform/engine/Facts.h"
@@ -40,6 +44,73 @@ TEST_F(PlayerTest, OpensPreferencesInTheDataFolderAndKeepsWhatWasSaved) {
     P().SendQuit();  // a clean quit saves
     RestartPlayer();
     EXPECT_TRUE(P().Prefs().HasKey("at quit"));
+}
+
+// Lines the Player writes while it is made (before any capture can attach).
+std::vector<std::string> ErrorLinesOfAStart(const std::function<void()>& start) {
+    testing::internal::CaptureStderr();
+    start();
+    std::vector<std::string> lines;
+    std::istringstream text(testing::internal::GetCapturedStderr());
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind("[Error] ", 0) == 0)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// A damaged preference file no longer stops the start: it is moved aside
+// with one error line and the next start is clean.
+TEST_F(PlayerTest, DamagedPreferenceFileNeitherStopsThisStartNorTheNext) {
+    const auto file = dataDir_.Path() / "prefs.sqlite";
+    struct Case {
+        const char* name;
+        void (*damage)(const std::filesystem::path& file);
+    };
+    const Case cases[] = {
+        {"random bytes",
+         [](const std::filesystem::path& f) {
+             std::ofstream(f, std::ios::trunc) << std::string(3000, '\x17');
+         }},
+        {"cut", [](const std::filesystem::path& f) { std::filesystem::resize_file(f, 3000); }},
+        {"a folder", [](const std::filesystem::path& f) {
+             std::filesystem::remove(f);
+             std::filesystem::create_directories(f / "inner");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 8; ++i) P().Prefs().SetString(std::to_string(i), std::string(900, 'p'));
+        ASSERT_TRUE(P().Prefs().Save());
+        DestroyPlayer();
+        c.damage(file);
+        const auto lines = ErrorLinesOfAStart([&] { RestartPlayer(); });
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("moved it to " + file.string() + ".corrupt"), std::string::npos)
+            << lines[0];
+        P().Prefs().SetString("after", "1");
+        EXPECT_TRUE(P().Prefs().Save());
+        DestroyPlayer();
+        EXPECT_TRUE(ErrorLinesOfAStart([&] { RestartPlayer(); }).empty());
+        EXPECT_EQ(P().Prefs().GetString("after"), "1");
+    }
+}
+
+// A data folder that cannot be made or written: the Player still starts and
+// keeps its preferences in memory (one error line).
+TEST_F(PlayerTest, UnwritableDataFolderKeepsPreferencesInMemory) {
+    DestroyPlayer();
+    std::ofstream(dataDir_.Path() / "file") << "x";
+    platform::PlayerOptions options = MakeOptions();
+    options.dataFolder = dataDir_.Path() / "file" / "data";  // under a plain file
+    std::unique_ptr<Player> player;
+    const auto lines = ErrorLinesOfAStart([&] { player = std::make_unique<Player>(options); });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("kept in memory for this run"), std::string::npos) << lines[0];
+    player->Prefs().SetString("k", "v");
+    EXPECT_FALSE(player->Prefs().Save());
+    EXPECT_EQ(player->Prefs().GetString("k"), "v");
+    player->SendQuit();
 }
 
 TEST_F(PlayerTest, ManualFramesMoveEveryClock) {

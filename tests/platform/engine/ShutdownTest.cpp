@@ -64,6 +64,13 @@ private:
     bool opened_ = false;
 };
 
+ScriptedResponse SlowReply(std::string body) {
+    ScriptedResponse response;
+    response.body = std::move(body);
+    response.delay = std::chrono::milliseconds(300);
+    return response;
+}
+
 // POSTs like the launch reporter and records what its owner saw.
 platform::Task<void> PostAndRecord(std::string url, std::string* seen) {
     auto request = std::make_unique<platform::WebRequest>(std::move(url), "POST");
@@ -90,10 +97,7 @@ TEST_F(ShutdownTest, ShuttingDownFromBeginShutdownAndInsideTheDestructorUntilThe
 
 TEST_F(ShutdownThreads, WaitsForAWebRequestUntilItsOwnerHasSeenTheAnswer) {
     LoopbackServer server;
-    ScriptedResponse accepted;
-    accepted.body = "accepted";
-    accepted.delay = std::chrono::milliseconds(300);
-    server.Route("POST", "/v1/report", accepted);
+    server.Route("POST", "/v1/report", SlowReply("accepted"));
     std::string seen;
     platform::Spawn(PostAndRecord(server.BaseUrl() + "/v1/report", &seen));
     EXPECT_EQ(InFlightRequests::Count(), 1u);
@@ -105,10 +109,7 @@ TEST_F(ShutdownThreads, WaitsForAWebRequestUntilItsOwnerHasSeenTheAnswer) {
 
 TEST_F(ShutdownThreads, WaitsForAnHttpClientExchangeAndWhatItsCompletionPosted) {
     LoopbackServer server;
-    ScriptedResponse slow;
-    slow.body = "{}";
-    slow.delay = std::chrono::milliseconds(300);
-    server.Route("GET", "/v2/app/init_info", slow);
+    server.Route("GET", "/v2/app/init_info", SlowReply("{}"));
     platform::HttpClient client;
     std::string delivered;
     platform::Dispatcher& mainThread = P().MainThread();

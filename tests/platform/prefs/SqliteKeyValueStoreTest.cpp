@@ -101,10 +101,6 @@ TEST_F(SqliteKeyValueStoreTest, FilesAreOwnerOnlyWhateverTheUmask) {
     ::umask(old);
 }
 
-TEST_F(SqliteKeyValueStoreTest, MissingFolderThrows) {
-    EXPECT_THROW(SqliteKeyValueStore(dir_ / "no" / "such" / "prefs.db"), std::runtime_error);
-}
-
 TEST_F(SqliteKeyValueStoreTest, ConcurrentWritersLoseNothing) {
     SqliteKeyValueStore store(File());
     std::vector<std::thread> threads;

@@ -93,7 +93,7 @@ const std::vector<TransportCase>& CodeCases() {
          .code = 3001,
          .message = "slow"},
         {.name = "Status500ErrorObject",
-         .responses = {Reply(500, R"({"code":1001,"message":"busy"})", {{"Trace-Id", "tr-500"}})},
+         .responses = {Reply(500, R"({"code":1001,"message":"busy"})", {{"TRACE-ID", "tr-500"}})},
          .retry = true,
          .code = 1001,
          .message = "busy",

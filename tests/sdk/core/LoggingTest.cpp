@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <map>
 #include <set>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "sdk/core/ZeltoSdk.h"
@@ -118,90 +116,6 @@ TEST_F(LoggingTest, EveryWriteOfTheCoreSwitchRaisesTheEventChangedOrNot) {
     ZeltoInitializer::SetDebugLog(true);
     ZeltoInitializer::SetDebugLog(true);
     EXPECT_EQ(seen, (std::vector<bool>{false, true, true}));
-}
-
-struct MaskCase {
-    const char* name;
-    std::string text;
-    std::string masked;
-};
-void PrintTo(const MaskCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class MaskJsonTextTest : public ::testing::TestWithParam<MaskCase> {};
-
-TEST_P(MaskJsonTextTest, MasksSecretMembers) {
-    EXPECT_EQ(SecretMasking::MaskJsonText(GetParam().text), GetParam().masked);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MaskJsonTextTest,
-    ::testing::Values(
-        MaskCase{"Tokens", R"({"access_token":"abc","refresh_token":"def","expires_in":7200})",
-                 R"({"access_token":"***","refresh_token":"***","expires_in":7200})"},
-        MaskCase{"PasswordAndCode",
-                 R"({"new_account":"13800000000","password":"5f4dcc3b","chk_code":"1234"})",
-                 R"({"new_account":"13800000000","password":"***","chk_code":"***"})"},
-        MaskCase{"NumericCodeIsAnErrorCode", R"({"code":1001,"message":"bad"})",
-                 R"({"code":1001,"message":"bad"})"},
-        MaskCase{"TextCodeIsAVerificationCode", R"({"code":"douyin-oauth"})", R"({"code":"***"})"},
-        MaskCase{"IdentityNumber", R"({"id_number":"110101199003070000","name":"张三"})",
-                 R"({"id_number":"***","name":"张三"})"},
-        MaskCase{"AuthorizationHeader",
-                 R"({"Authorization":"Bearer abc","Content-Type":"application/json"})",
-                 R"({"Authorization":"***","Content-Type":"application/json"})"},
-        MaskCase{"CaseAndDashesIgnored", R"([{"PassWord":"p"},{"X-Auth-Token":"t"}])",
-                 R"([{"PassWord":"***"},{"X-Auth-Token":"***"}])"},
-        MaskCase{"NestedValueMaskedWhole", R"({"data":{"token":{"access_token":"a"},"uid":"u"}})",
-                 R"({"data":{"token":"***","uid":"u"}})"},
-        MaskCase{
-            "JsonInsideAString",
-            R"({"statusCode":200,"headers":"{\"Set-Cookie\":\"s=1\"}","body":"{\"access_token\":\"abc\"}"})",
-            R"({"statusCode":200,"headers":"{\"Set-Cookie\":\"***\"}","body":"{\"access_token\":\"***\"}"})"},
-        MaskCase{"NotJson", R"({"password": "x", "token":42, broken)",
-                 R"({"password": "***", "token":"***", broken)"},
-        MaskCase{"PlainText", "hello world", "hello world"}, MaskCase{"Empty", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(SecretMaskingTest, HeaderAndParameterMaps) {
-    const std::map<std::string, std::string> headers = {
-        {"Authorization", "Bearer abc"}, {"app_id", "1"}, {"Content-Type", "application/json"}};
-    EXPECT_EQ(
-        SecretMasking::MaskMap(headers),
-        (std::map<std::string, std::string>{
-            {"Authorization", "***"}, {"app_id", "1"}, {"Content-Type", "application/json"}}));
-
-    const std::vector<std::pair<std::string, platform::OrderedJson>> parameters = {
-        {"password", "5f4dcc3b"},
-        {"code_category", 1},
-        {"extra", {{"sms_code", "1234"}, {"n", 1}}}};
-    const auto masked = SecretMasking::MaskMap(parameters);
-    EXPECT_EQ(masked[0].second, "***");
-    EXPECT_EQ(masked[1].second, 1);
-    EXPECT_EQ(masked[2].second.dump(), R"({"sms_code":"***","n":1})");
-}
-
-TEST(SecretMaskingTest, UrlQueries) {
-    EXPECT_EQ(
-        SecretMasking::MaskUrlQuery("https://h.test/v1/a?phone=138&sms_code=1234&token=abc#top"),
-        "https://h.test/v1/a?phone=138&sms_code=***&token=***#top");
-    EXPECT_EQ(SecretMasking::MaskUrlQuery("https://h.test/v1/a?pass%77ord=x&flag"),
-              "https://h.test/v1/a?pass%77ord=***&flag");
-    EXPECT_EQ(SecretMasking::MaskUrlQuery("https://h.test/v1/a"), "https://h.test/v1/a");
-    EXPECT_EQ(SecretMasking::MaskUrlQuery("https://h.test/v1/a?"), "https://h.test/v1/a?");
-}
-
-TEST(SecretMaskingTest, SecretNames) {
-    for (const char* name : {"authorization", "password", "new_password", "access_token",
-                             "refreshToken", "chk_code", "sms_code", "wx_code", "authCode",
-                             "auth-code", "id_number", "ID_CARD", "mac_key", "Cookie"}) {
-        EXPECT_TRUE(SecretMasking::IsSecretName(name)) << name;
-    }
-    for (const char* name :
-         {"code", "code_category", "message", "user_id", "device_id", "app_id", "name", "kid"}) {
-        EXPECT_FALSE(SecretMasking::IsSecretName(name)) << name;
-    }
 }
 
 }  // namespace

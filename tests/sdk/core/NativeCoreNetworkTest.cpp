@@ -132,6 +132,12 @@ const std::vector<TransportCase>& CodeCases() {
          .traceId = "tr-404",
          .requests = 2,
          .sends = 2},
+        // Code 0 would read as success: the status stands in for it.
+        {.name = "Status404CodeZero",
+         .responses = {Reply(404, R"({"code":0,"message":"gone"})", {{"trace-id", "tr-0"}})},
+         .code = 404,
+         .message = "gone",
+         .traceId = "tr-0"},
         {.name = "Status502HtmlPage",
          .responses = {HtmlReply(502, "<html>bad gateway</html>")},
          .code = -1003,

@@ -365,8 +365,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "abc-123", false},
         ResponseCase{"TraceIdNotText", 500, R"({"Trace-Id":42})", R"({"code":1,"message":"m"})",
                      false, nullptr, 1, "m", "42", false},
-        ResponseCase{"TraceIdNameIsExact", 500, R"({"trace-id":"t"})",
-                     R"({"code":1,"message":"m"})", false, nullptr, 1, "m", "", false},
+        // Header names are case-insensitive (HTTP/2 sends them in lower case).
+        ResponseCase{"TraceIdNameInAnyCase", 500, R"({"trace-id":"t"})",
+                     R"({"code":1,"message":"m"})", false, nullptr, 1, "m", "t", false},
+        ResponseCase{"TraceIdExactSpellingFirst", 500, R"({"TRACE-ID":"a","Trace-Id":"b"})",
+                     R"({"code":1,"message":"m"})", false, nullptr, 1, "m", "b", false},
+        // Code 0 would read as success.
+        ResponseCase{"CodeZeroFallsBackToTheStatus", 503, R"({"trace-id":"t0"})",
+                     R"({"code":0,"message":"down"})", false, nullptr, 503, "down", "t0", false},
+        ResponseCase{"CodeZeroWithoutMessage", 400, "{}", R"({"code":0})", false, nullptr, 400,
+                     R"({"code":0})", "", false},
         ResponseCase{"NoCodeKeepsMessageAndTrace", 503, R"({"Trace-Id":"t-9"})",
                      R"({"message":"down for maintenance"})", false, nullptr, 503,
                      "down for maintenance", "t-9", false},
@@ -392,6 +400,52 @@ INSTANTIATE_TEST_SUITE_P(
         ResponseCase{"Unauthorized", 401, "{}", R"({"code":5})", false, nullptr, 401,
                      "Unauthorized", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An answer of the Android side without "statusCode" has no HTTP status to
+// fall back on: -1, never 0 (success), message and trace id kept.
+TEST_F(NetworkServiceTest, AnAnswerWithoutStatusCodeFailsWithMinusOne) {
+    SetUpNetwork();
+    struct Row {
+        const char* body;
+        const char* message;
+        const char* traceId;
+    };
+    for (const Row& row : {Row{R"({"code":0,"message":"m"})", "m", "t"},
+                           Row{"<html>", "<html>", ""}, Row{R"({"message":"m"})", "m", "t"}}) {
+        SCOPED_TRACE(row.body);
+        Outcome<ThingPtr> outcome;
+        Send<ThingPtr>(std::make_shared<StoredMapRequest>("get", "/x"), outcome);
+        platform::OrderedJson answer = {{"headers", R"({"trace-id":"t"})"}, {"body", row.body}};
+        http_->RespondRaw(http_->Count() - 1, answer.dump());
+        ASSERT_EQ(outcome.failures, 1);
+        EXPECT_EQ(outcome.error.Code(), -1);
+        EXPECT_EQ(outcome.error.Message(), row.message);
+        EXPECT_EQ(outcome.error.TraceID(), row.traceId);
+    }
+}
+
+// About 100 KB nested 50,000 levels: the answer line is masked and the body
+// refused as malformed, without running out of stack.
+TEST_F(NetworkServiceTest, ADeeplyNestedAnswerIsADecodeErrorNotACrash) {
+    ZeltoInitializer::SetDebugLog(true);
+    SetUpNetwork();
+    std::string deep;
+    for (int i = 0; i < 50000; ++i) deep += R"({"token":"t","a":)";
+    deep += "1";
+    deep += std::string(50000, '}');
+    for (const std::int64_t status : {200, 500}) {
+        SCOPED_TRACE(status);
+        Outcome<ThingPtr> outcome;
+        Send<ThingPtr>(std::make_shared<StoredMapRequest>("get", "/x"), outcome);
+        http_->Respond(http_->Count() - 1, status, deep);
+        ASSERT_EQ(outcome.failures, 1);
+        EXPECT_EQ(outcome.error.Code(), status == 200 ? -1 : 500);
+    }
+    const auto lines = CoreLinesWith("AndroidBridgeCallable - Success - ");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].find(R"(token\":\"t\")"), std::string::npos);
+    EXPECT_NE(lines[0].find(R"(token\":\"***\")"), std::string::npos);
+}
 
 TEST_F(NetworkServiceTest, DecodeFailureLogsTheNetworkLineWithoutTheBodyText) {
     ZeltoInitializer::SetDebugLog(true);

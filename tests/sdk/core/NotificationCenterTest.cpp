@@ -359,4 +359,60 @@ TEST(EventTest, HandlersRunInOrderAndLeaveWithTheirSubscription) {
     EXPECT_FALSE(event.HasHandlers());
 }
 
+// A handler that holds the last reference to an owner whose destructor
+// unsubscribes: removing the handler frees the owner, and its own removal
+// must not find the centre's lock still held (it hung there).
+enum class RemovedBy { RemoveObserver, RemoveObserverAll, ObserverDestroyed };
+
+class NotificationCenterRemovalTest : public NotificationCenterTest,
+                                      public ::testing::WithParamInterface<RemovedBy> {};
+
+TEST_P(NotificationCenterRemovalTest, AFreedHandlerMayFreeAnOwnerThatUnsubscribes) {
+    struct Owner {
+        explicit Owner(bool& gone) : gone(gone) {}
+        ~Owner() {
+            NotificationCenter::Default().RemoveObserver(observer, "owner");
+            gone = true;
+        }  // then `observer` goes: RemoveObserverAll
+        bool& gone;
+        NotificationObserver observer;  // last
+    };
+    bool ownerGone = false;
+    auto holder = std::make_unique<NotificationObserver>();
+    {
+        auto owner = std::make_shared<Owner>(ownerGone);
+        Center().AddObserver(owner->observer, "owner", [] {});
+        Center().AddObserver(owner->observer, "owner-too", [] {});
+        Center().AddObserver(*holder, "n", [owner] { (void)owner; });
+    }
+    ASSERT_FALSE(ownerGone);
+    switch (GetParam()) {
+        case RemovedBy::RemoveObserver:
+            Center().RemoveObserver(*holder, "n");
+            break;
+        case RemovedBy::RemoveObserverAll:
+            Center().RemoveObserverAll(*holder);
+            break;
+        case RemovedBy::ObserverDestroyed:
+            holder.reset();
+            break;
+    }
+    EXPECT_TRUE(ownerGone);
+    EXPECT_TRUE(Center().Names().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NotificationCenterRemovalTest,
+                         ::testing::Values(RemovedBy::RemoveObserver, RemovedBy::RemoveObserverAll,
+                                           RemovedBy::ObserverDestroyed),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case RemovedBy::RemoveObserver:
+                                     return "RemoveObserver";
+                                 case RemovedBy::RemoveObserverAll:
+                                     return "RemoveObserverAll";
+                                 default:
+                                     return "ObserverDestroyed";
+                             }
+                         });
+
 }  // namespace

@@ -297,13 +297,56 @@ TEST_F(ServerConfigurationTest, FetchWithoutNetworkModuleAnswersTheCallerOnce) {
     EXPECT_EQ(ErrorLines().size(), 1u);
 }
 
-TEST_F(ServerConfigurationTest, EmptySuccessBodyStoresNoConfiguration) {
+// An empty body or JSON null is no configuration: a failed fetch.
+class NoConfigurationAnswerTest : public ServerConfigurationTest,
+                                  public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NoConfigurationAnswerTest, TheFirstFetchFailsAndTriesTheBackupGateway) {
     Start();
-    http_->Respond(0, 200, "");
-    ASSERT_EQ(posted_.size(), 1u);
-    EXPECT_EQ(posted_[0], nullptr);
-    EXPECT_TRUE(Configuration().IsUpdated());
+    http_->Respond(0, 200, GetParam());
+    EXPECT_TRUE(posted_.empty());
+    EXPECT_FALSE(Configuration().IsUpdated());
     EXPECT_EQ(Configuration().ServerConfig(), nullptr);
+    EXPECT_EQ(
+        ErrorLines(),
+        (std::vector<std::string>{
+            "[ ZeltoCore ] 获取应用配置失败，-1 - the server answered no configuration",
+            "[ ZeltoCore ] 初始应用配置获取失败，-1 - the server answered no configuration"}));
+    ASSERT_EQ(http_->Count(), 2u);
+    EXPECT_EQ(Url(1).rfind("http://127.0.0.1:11/", 0), 0u);
 }
+
+TEST_P(NoConfigurationAnswerTest, ARefreshKeepsTheStoredConfigurationAndTheTimerTriesAgain) {
+    Start();
+    http_->Respond(0, 200, kConfigBody);
+    ASSERT_EQ(posted_.size(), 1u);
+    const AppServerConfigPtr stored = Configuration().ServerConfig();
+    ASSERT_NE(stored, nullptr);
+    P().RunFrame(16);
+    P().RunFrame(600000);
+    ASSERT_EQ(http_->Count(), 2u);
+
+    http_->Respond(1, 200, GetParam());
+    EXPECT_EQ(posted_.size(), 1u);  // observers are not told
+    EXPECT_TRUE(Configuration().IsUpdated());
+    EXPECT_EQ(Configuration().ServerConfig(), stored);
+    EXPECT_EQ(ErrorLines(),
+              (std::vector<std::string>{
+                  "[ ZeltoCore ] 获取应用配置失败，-1 - the server answered no configuration"}));
+    EXPECT_EQ(http_->Count(), 2u);  // a refresh failure does not switch addresses
+
+    P().RunFrame(600000);
+    ASSERT_EQ(http_->Count(), 3u);
+    EXPECT_EQ(Url(2), Url(0));
+    http_->Respond(2, 200, "{}");  // an empty object is a configuration: all defaults
+    ASSERT_EQ(posted_.size(), 2u);
+    EXPECT_EQ(Configuration().ServerConfig(), posted_[1]);
+    EXPECT_TRUE(Configuration().ServerConfig()->PayItems.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, NoConfigurationAnswerTest, ::testing::Values("", "null"),
+                         [](const auto& info) {
+                             return std::string(*info.param ? "Null" : "EmptyBody");
+                         });
 
 }  // namespace
