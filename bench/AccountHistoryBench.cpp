@@ -34,7 +34,8 @@ Account::InnerTokenPtr TokenOf(int user, int generation) {
     const std::string jwt = Base64Url(R"({"alg":"RS256","typ":"JWT","kid":"k1"})") + "." +
                             Base64Url(payload) + "." + Base64Url(platform::RandomBytes(256));
     return std::make_shared<Account::InnerToken>(
-        jwt, "refresh-" + std::to_string(generation) + "-" + platform::ToHex(platform::RandomBytes(24)),
+        jwt,
+        "refresh-" + std::to_string(generation) + "-" + platform::ToHex(platform::RandomBytes(24)),
         7200);
 }
 
@@ -55,10 +56,12 @@ public:
         host::android::RegisterCoreClasses();
         auto& registry = Core::ModuleRegister::Service();
         registry.Register(std::make_shared<Core::InternalConfiguration>(
-            std::make_shared<Core::ZeltoConfiguration>("bench-app", Core::ServiceTarget::Mainland)));
+            std::make_shared<Core::ZeltoConfiguration>("bench-app",
+                                                       Core::ServiceTarget::Mainland)));
         registry.Register(Core::ZeltoDataStorage::Service());
         history_.Initialize();
-        for (int user = 0; user < 10; ++user) history_.SaveOrUpdateLoginRecord(TokenOf(user, 0), ProfileOf(user));
+        for (int user = 0; user < 10; ++user)
+            history_.SaveOrUpdateLoginRecord(TokenOf(user, 0), ProfileOf(user));
     }
     Account::LoginHistoryRecord& History() { return history_; }
 

@@ -90,10 +90,10 @@ private:
     };
 
     std::function<std::int64_t()> now_;
-    mutable std::mutex mutex_;  // guards the maps below (server threads, tests)
-    std::map<std::string, DevAccount> accounts_;                 // by user id
-    std::map<std::string, std::string> refreshTokens_;           // refresh token -> user id
-    std::map<std::string, AccessGrant> accessTokens_;            // access token -> grant
+    mutable std::mutex mutex_;                    // guards the maps below (server threads, tests)
+    std::map<std::string, DevAccount> accounts_;  // by user id
+    std::map<std::string, std::string> refreshTokens_;  // refresh token -> user id
+    std::map<std::string, AccessGrant> accessTokens_;   // access token -> grant
     int nextUser_ = 1;
 };
 

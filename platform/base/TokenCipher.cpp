@@ -63,8 +63,7 @@ std::string TokenCipher::Seal(std::string_view plain, std::string_view slot) con
     return std::string(kPrefix) + Base64Encode(out);
 }
 
-std::optional<std::string> TokenCipher::Open(std::string_view stored,
-                                             std::string_view slot) const {
+std::optional<std::string> TokenCipher::Open(std::string_view stored, std::string_view slot) const {
     if (!IsSealed(stored))
         return std::nullopt;
     const std::string_view encoded = stored.substr(kPrefix.size());

@@ -68,8 +68,7 @@ public:
         : OnLoginSuccess(std::move(onLoginSuccess)), OnLoginFailure(std::move(onLoginFailure)) {}
 
     void InvokeLoginSuccess(AccessTokenPtr token, UserProfileView profile) const {
-        detail::RunAction("LoginApiCallable", OnLoginSuccess, std::move(token),
-                          std::move(profile));
+        detail::RunAction("LoginApiCallable", OnLoginSuccess, std::move(token), std::move(profile));
     }
     void InvokeLoginFailure(LoginApiErrorPtr error) const {
         detail::RunAction("LoginApiCallable", OnLoginFailure, std::move(error));
@@ -197,9 +196,7 @@ public:
         : OnRegisterSuccess(std::move(onRegisterSuccess)),
           OnRegisterFailure(std::move(onRegisterFailure)) {}
 
-    void InvokeRegisterSuccess() const {
-        detail::RunAction("RegisterCallable", OnRegisterSuccess);
-    }
+    void InvokeRegisterSuccess() const { detail::RunAction("RegisterCallable", OnRegisterSuccess); }
     void InvokeRegisterFailure(RegisterAccountErrorPtr error) const {
         detail::RunAction("RegisterCallable", OnRegisterFailure, std::move(error));
     }
@@ -218,9 +215,7 @@ public:
         : OnRetrieveSuccess(std::move(onRetrieveSuccess)),
           OnRetrieveFailure(std::move(onRetrieveFailure)) {}
 
-    void InvokeRetrieveSuccess() const {
-        detail::RunAction("RetrieveCallable", OnRetrieveSuccess);
-    }
+    void InvokeRetrieveSuccess() const { detail::RunAction("RetrieveCallable", OnRetrieveSuccess); }
     void InvokeRetrieveFailure(RetrieveAccountErrorPtr error) const {
         detail::RunAction("RetrieveCallable", OnRetrieveFailure, std::move(error));
     }

@@ -24,13 +24,9 @@ template <class T>
 class CodeEquality {
 public:
     // True when `other` is set and has the same code.
-    bool Equals(const T* other) const {
-        return other != nullptr && other->Code() == Self().Code();
-    }
+    bool Equals(const T* other) const { return other != nullptr && other->Code() == Self().Code(); }
     // True when `obj` is a T (or derived from it) with the same code.
-    bool EqualsObject(const ServiceError* obj) const {
-        return Equals(dynamic_cast<const T*>(obj));
-    }
+    bool EqualsObject(const ServiceError* obj) const { return Equals(dynamic_cast<const T*>(obj)); }
     // Two nulls are equal; one null is not; else the codes decide.
     static bool AreEqual(const T* a, const T* b) {
         if (a == nullptr || b == nullptr)

@@ -12,12 +12,18 @@ InnerTokenPtr LoginResult::Token() const {
 
 std::string ToString(VerifyLimitType type) {
     switch (type) {
-        case VerifyLimitType::Failed: return "Failed";
-        case VerifyLimitType::Success: return "Success";
-        case VerifyLimitType::AllowFailed: return "AllowFailed";
-        case VerifyLimitType::AccountInCooldownFailed: return "AccountInCooldownFailed";
-        case VerifyLimitType::RealnameVerifyFailed: return "RealnameVerifyFailed";
-        case VerifyLimitType::AccountBannedFailed: return "AccountBannedFailed";
+        case VerifyLimitType::Failed:
+            return "Failed";
+        case VerifyLimitType::Success:
+            return "Success";
+        case VerifyLimitType::AllowFailed:
+            return "AllowFailed";
+        case VerifyLimitType::AccountInCooldownFailed:
+            return "AccountInCooldownFailed";
+        case VerifyLimitType::RealnameVerifyFailed:
+            return "RealnameVerifyFailed";
+        case VerifyLimitType::AccountBannedFailed:
+            return "AccountBannedFailed";
     }
     return std::to_string(static_cast<int>(type));
 }

@@ -21,12 +21,12 @@ namespace Quorvel::Sdk::Account {
 // The answer of the login, register and forced-bind requests.
 class LoginResult {
 public:
-    bool IsNeedBind = false;    // "bind_account": bind the account first
-    std::string BindCode;       // "bind_account_code": for the forced binding
-    bool NewUser = false;       // "is_register"
-    std::string TokenValue;     // "access_token"
-    std::string RefreshToken;   // "refresh_token"
-    std::int64_t ExpiresIn = 0; // "expires_in"
+    bool IsNeedBind = false;     // "bind_account": bind the account first
+    std::string BindCode;        // "bind_account_code": for the forced binding
+    bool NewUser = false;        // "is_register"
+    std::string TokenValue;      // "access_token"
+    std::string RefreshToken;    // "refresh_token"
+    std::int64_t ExpiresIn = 0;  // "expires_in"
 
     // A new token of the three values; null when TokenValue is empty.
     InnerTokenPtr Token() const;

@@ -30,10 +30,12 @@ const BindRow* FindBindRow(AccountProviders provider) {
          {"/account/bind_google_play",
           {{"correlated_name", "nickName"}, {"email", "email"}, {"id_token", "idToken"}}}},
         {AccountProviders::Apple,
-         {"/account/bind_apple_id", {{"correlated_name", "nickName"}, {"identity_token", "idToken"}}}},
+         {"/account/bind_apple_id",
+          {{"correlated_name", "nickName"}, {"identity_token", "idToken"}}}},
         {AccountProviders::WeChat, {"/account/bind_wechat", {{"code", "code"}}}},
         {AccountProviders::QQ, {"/account/bind_qq", {{"access_token", "accessToken"}}}},
-        {AccountProviders::TapTap, {"/account/bind_taptap", {{"kid", "kid"}, {"mac_key", "mac_key"}}}},
+        {AccountProviders::TapTap,
+         {"/account/bind_taptap", {{"kid", "kid"}, {"mac_key", "mac_key"}}}},
         {AccountProviders::Douyin, {"/account/bind_douyin", {{"code", "code"}}}},
     };
     for (const auto& [p, row] : kTable) {
@@ -59,8 +61,7 @@ platform::OrderedJson Copied(const platform::Json& pairs, const char* key) {
 }  // namespace
 
 PostBindAccountRequest::PostBindAccountRequest(const std::string& account,
-                                               const std::string& password,
-                                               const std::string& code)
+                                               const std::string& password, const std::string& code)
     : AccountRequest(RequestShape{"POST", "v1", "/account/bind_account", kHasToken}) {
     KeepParameters({{"new_account", account},
                     {"password", Core::CryptoHelper::ComputeMD5Hash(password, false)},
@@ -86,13 +87,14 @@ PostBindProviderRequest::PostBindProviderRequest(AccountProviders provider,
 
 PostForedBindAccountRequest::PostForedBindAccountRequest(std::string account, std::string smsCode,
                                                          std::string bindCode)
-    : AccountRequest(RequestShape{"POST", "v2", "/account/third_party_bind_account",
-                                  kAppID | kDeviceInfo}),
+    : AccountRequest(
+          RequestShape{"POST", "v2", "/account/third_party_bind_account", kAppID | kDeviceInfo}),
       Account(std::move(account)),
       SmsCode(std::move(smsCode)),
       BindCode(std::move(bindCode)) {}
 std::shared_ptr<Core::ZeltoParameters> PostForedBindAccountRequest::BuildParameters() const {
-    return MakeParameters({{"account", Account}, {"bind_account_code", BindCode}, {"chk_code", SmsCode}});
+    return MakeParameters(
+        {{"account", Account}, {"bind_account_code", BindCode}, {"chk_code", SmsCode}});
 }
 
 PostUnBindAccountRequest::PostUnBindAccountRequest(std::string bindId)

@@ -28,10 +28,14 @@ const BindStatusItem* BindStatus::GetBindInfoByCategory(AccountProviders provide
 
 std::string ToString(SendCodeType type) {
     switch (type) {
-        case SendCodeType::BindAccount: return "BindAccount";
-        case SendCodeType::VerifyAccount: return "VerifyAccount";
-        case SendCodeType::VerifyCurrentAccount: return "VerifyCurrentAccount";
-        case SendCodeType::DeleteAccount: return "DeleteAccount";
+        case SendCodeType::BindAccount:
+            return "BindAccount";
+        case SendCodeType::VerifyAccount:
+            return "VerifyAccount";
+        case SendCodeType::VerifyCurrentAccount:
+            return "VerifyCurrentAccount";
+        case SendCodeType::DeleteAccount:
+            return "DeleteAccount";
     }
     return std::to_string(static_cast<int>(type));
 }

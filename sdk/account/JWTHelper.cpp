@@ -34,8 +34,8 @@ std::optional<platform::Json> PayloadObject(std::string_view jwt) {
     const std::string text = JWTHelper::JwtToJson(jwt);
     if (text.empty())
         return std::nullopt;
-    auto payload = platform::Json::parse(text, nullptr, false);
-    if (payload.is_discarded() || !payload.is_object())
+    auto payload = platform::TryParseJson(text);
+    if (!payload || !payload->is_object())
         return std::nullopt;
     return payload;
 }

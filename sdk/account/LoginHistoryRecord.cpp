@@ -43,8 +43,8 @@ void LoginHistoryRecord::Initialize() {
 }
 
 void LoginHistoryRecord::LoadAccounts() {
-    auto stored = dataStorage_->Get<std::optional<std::vector<std::string>>>(accountsKey_,
-                                                                            std::nullopt);
+    auto stored =
+        dataStorage_->Get<std::optional<std::vector<std::string>>>(accountsKey_, std::nullopt);
     if (stored)
         loginAccounts_ = std::move(*stored);
 }
@@ -56,7 +56,7 @@ void LoginHistoryRecord::LoadRecords() {
             return;
         std::vector<LoginRecordPtr> records;
         try {
-            const auto json = platform::Json::parse(content.json);
+            const auto json = platform::ParseJson(content.json);
             if (!json.is_null())
                 records = json.get<std::vector<LoginRecordPtr>>();
         } catch (...) {
@@ -148,10 +148,12 @@ void LoginHistoryRecord::SaveOrUpdateLoginRecord(const InnerTokenPtr& innerToken
     if (loginRecords_.size() >= static_cast<std::size_t>(max))
         loginRecords_.erase(loginRecords_.begin() + (max - 1));
     const std::string sub = innerToken->Sub();
-    std::erase_if(loginRecords_, [&](const LoginRecordPtr& record) { return record->Sub() == sub; });
+    std::erase_if(loginRecords_,
+                  [&](const LoginRecordPtr& record) { return record->Sub() == sub; });
     if (userProfile->LoginCategory == -1)
         userProfile->UpdateLoginCategory(innerToken->Category());
-    loginRecords_.insert(loginRecords_.begin(), std::make_shared<LoginRecord>(innerToken, userProfile));
+    loginRecords_.insert(loginRecords_.begin(),
+                         std::make_shared<LoginRecord>(innerToken, userProfile));
     SaveRecords();
 }
 
@@ -159,8 +161,9 @@ void LoginHistoryRecord::SaveOrUpdateInnerToken(const InnerTokenPtr& innerToken)
     if (!innerToken)
         return;
     const std::string sub = innerToken->Sub();
-    const auto it = std::find_if(loginRecords_.begin(), loginRecords_.end(),
-                                 [&](const LoginRecordPtr& record) { return record->Sub() == sub; });
+    const auto it =
+        std::find_if(loginRecords_.begin(), loginRecords_.end(),
+                     [&](const LoginRecordPtr& record) { return record->Sub() == sub; });
     if (it == loginRecords_.end())
         return;
     (*it)->Token = innerToken;
@@ -170,10 +173,9 @@ void LoginHistoryRecord::SaveOrUpdateInnerToken(const InnerTokenPtr& innerToken)
 void LoginHistoryRecord::SaveOrUpdateUserProfile(const UserProfilePtr& userProfile) {
     if (!userProfile)
         return;
-    const auto it = std::find_if(loginRecords_.begin(), loginRecords_.end(),
-                                 [&](const LoginRecordPtr& record) {
-                                     return record->UId() == userProfile->ID;
-                                 });
+    const auto it = std::find_if(
+        loginRecords_.begin(), loginRecords_.end(),
+        [&](const LoginRecordPtr& record) { return record->UId() == userProfile->ID; });
     if (it == loginRecords_.end())
         return;
     if (userProfile->LoginCategory == -1 && (*it)->Token)

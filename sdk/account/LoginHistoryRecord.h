@@ -33,7 +33,8 @@ public:
     std::vector<RecordView> GetLoginRecords() const;
     void RemoveLoginRecord(const std::string& sub);
     bool TryGetGuestLoginRecord(RecordView& record) const;
-    void SaveOrUpdateLoginRecord(const InnerTokenPtr& innerToken, const UserProfilePtr& userProfile);
+    void SaveOrUpdateLoginRecord(const InnerTokenPtr& innerToken,
+                                 const UserProfilePtr& userProfile);
     void SaveOrUpdateInnerToken(const InnerTokenPtr& innerToken);
     void SaveOrUpdateUserProfile(const UserProfilePtr& userProfile);
 

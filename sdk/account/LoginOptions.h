@@ -39,7 +39,9 @@ public:
     virtual std::string Name() const = 0;
     virtual AccountProviders GetProvider() const { return AccountProviders::Unknown; }
     // False for null, else whether the ids are equal.
-    bool Equals(const ILoginOptions* other) const { return other != nullptr && other->Id() == Id(); }
+    bool Equals(const ILoginOptions* other) const {
+        return other != nullptr && other->Id() == Id();
+    }
     bool Equals(int other) const { return other == Id(); }
     // The option's text form: its name.
     virtual std::string ToString() const { return Name(); }

@@ -19,7 +19,7 @@ public:
     explicit LoginRecordFile(std::filesystem::path path);
 
     struct Content {
-        std::string json;  // "" for an empty file
+        std::string json;    // "" for an empty file
         bool plain = false;  // held plain on disk: to be sealed
     };
     // Creates an empty file when there is none. Throws std::runtime_error
@@ -38,7 +38,7 @@ public:
 
 private:
     std::filesystem::path path_;
-    std::string lastRead_;                 // the bytes Read() found
+    std::string lastRead_;                   // the bytes Read() found
     std::optional<std::string> unreadable_;  // bytes to copy before the next write
 };
 

@@ -58,9 +58,9 @@ PostLoginWithAppleRequest::PostLoginWithAppleRequest(std::string user, std::stri
       NickName(std::move(nickName)) {}
 std::shared_ptr<Core::ZeltoParameters> PostLoginWithAppleRequest::BuildParameters() const {
     return MakeParameters({{"user", User},
-                       {"authorization_code", AuthCode},
-                       {"identity_token", IdentityToken},
-                       {"correlated_name", NickName}});
+                           {"authorization_code", AuthCode},
+                           {"identity_token", IdentityToken},
+                           {"correlated_name", NickName}});
 }
 
 PostLoginWithDouyinRequest::PostLoginWithDouyinRequest(std::string code)
@@ -90,8 +90,7 @@ std::shared_ptr<Core::ZeltoParameters> PostLoginWithGoogleRequest::BuildParamete
 
 PostLoginWithMoblieCarrierRequest::PostLoginWithMoblieCarrierRequest(std::string token)
     : LoginRequest(Login("v3", "/account/login_by_one_tap")), Token(std::move(token)) {}
-std::shared_ptr<Core::ZeltoParameters> PostLoginWithMoblieCarrierRequest::BuildParameters()
-    const {
+std::shared_ptr<Core::ZeltoParameters> PostLoginWithMoblieCarrierRequest::BuildParameters() const {
     return MakeParameters({{"access_token", Token}});
 }
 

@@ -55,9 +55,9 @@ PostRetrievePasswordRequest::PostRetrievePasswordRequest(std::string account,
       Category(codeCategory) {}
 std::shared_ptr<Core::ZeltoParameters> PostRetrievePasswordRequest::BuildParameters() const {
     return MakeParameters({{"account", Account},
-                       {"chk_code", Code},
-                       {"code_category", Number(Category)},
-                       {"password", Password}});
+                           {"chk_code", Code},
+                           {"code_category", Number(Category)},
+                           {"password", Password}});
 }
 
 PostVerifyLimitRequest::PostVerifyLimitRequest(bool quickFlag)
@@ -78,8 +78,7 @@ std::shared_ptr<Core::ZeltoParameters> PostVerifyLimitRequest::BuildParameters()
 }
 
 PostConsumerServiceUrlRequest::PostConsumerServiceUrlRequest(std::string appName,
-                                                             std::string nickname,
-                                                             std::string uid)
+                                                             std::string nickname, std::string uid)
     : AccountRequest(RequestShape{"POST", "v1", "/native/token_2_work_order", kHasToken}),
       AppName(std::move(appName)),
       Nickname(std::move(nickname)),
@@ -91,8 +90,7 @@ std::shared_ptr<Core::ZeltoParameters> PostConsumerServiceUrlRequest::BuildParam
 PostHeartbeatRequest::PostHeartbeatRequest()
     : AccountRequest(RequestShape{"POST", "v1", "/native/heartbeat", kDeviceInfo | kHasToken}) {}
 
-PostRefreshInnerTokenRequest::PostRefreshInnerTokenRequest(
-    const Core::IModelInnerToken& innerToken)
+PostRefreshInnerTokenRequest::PostRefreshInnerTokenRequest(const Core::IModelInnerToken& innerToken)
     : AccountRequest(RefreshShape()) {
     auto configuration = Core::ModuleRegister::Service().Get<Core::IRegisterConfiguration>(
         Core::ServiceIdentifier::Configuration);
@@ -125,13 +123,13 @@ PostSendSmsCodeRequest::PostSendSmsCodeRequest(std::string account, CodeAction c
       Action(codeAction),
       Category(codeCategory) {}
 std::shared_ptr<Core::ZeltoParameters> PostSendSmsCodeRequest::BuildParameters() const {
-    return MakeParameters(
-        {{"account", Account}, {"code_action", Number(Action)}, {"code_category", Number(Category)}});
+    return MakeParameters({{"account", Account},
+                           {"code_action", Number(Action)},
+                           {"code_category", Number(Category)}});
 }
 
 PostVerifySmsCodeRequest::PostVerifySmsCodeRequest(std::string account, std::string code,
-                                                   CodeAction codeAction,
-                                                   CodeCategory codeCategory)
+                                                   CodeAction codeAction, CodeCategory codeCategory)
     : AccountRequest(RequestShape{"POST", "v1", "/common/verify_code", kAppID | kHasToken}),
       Account(std::move(account)),
       Code(std::move(code)),
@@ -139,9 +137,9 @@ PostVerifySmsCodeRequest::PostVerifySmsCodeRequest(std::string account, std::str
       Category(codeCategory) {}
 std::shared_ptr<Core::ZeltoParameters> PostVerifySmsCodeRequest::BuildParameters() const {
     return MakeParameters({{"account", Account},
-                       {"chk_code", Code},
-                       {"code_action", Number(Action)},
-                       {"code_category", Number(Category)}});
+                           {"chk_code", Code},
+                           {"code_action", Number(Action)},
+                           {"code_category", Number(Category)}});
 }
 
 }  // namespace Quorvel::Sdk::Account

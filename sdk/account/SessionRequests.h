@@ -122,10 +122,9 @@ public:
 class PostRefreshInnerTokenRequest final : public detail::AccountRequest<InnerTokenPtr> {
 public:
     explicit PostRefreshInnerTokenRequest(const Core::IModelInnerToken& innerToken);
-    PostRefreshInnerTokenRequest(const Core::IModelInnerToken& inner,
-                                 const ILoginOptions& options);
-    PostRefreshInnerTokenRequest(const Core::IModelInnerToken& inner,
-                                 const ILoginOptions& options, const std::string& name);
+    PostRefreshInnerTokenRequest(const Core::IModelInnerToken& inner, const ILoginOptions& options);
+    PostRefreshInnerTokenRequest(const Core::IModelInnerToken& inner, const ILoginOptions& options,
+                                 const std::string& name);
 };
 
 // POST v1 /native/recall_delete, flags A T.

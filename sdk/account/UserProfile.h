@@ -27,10 +27,10 @@ public:
 // Members in wire order; LoginCategory and RemainTime start at -1.
 class UserProfile final : public Core::IModelProfile {
 public:
-    std::string ID;                                // "user_id"
-    std::string DispalyName;                       // "display_name"
-    std::string PictureURL;                        // "picture_url"
-    std::string StatusMessage;                     // "status_message"
+    std::string ID;             // "user_id"
+    std::string DispalyName;    // "display_name"
+    std::string PictureURL;     // "picture_url"
+    std::string StatusMessage;  // "status_message"
     // IsGuest() below                             // "guest"
     std::shared_ptr<UserPrivateInfo> PrivateInfo;  // "private_info"
     bool DeleteFlag = false;                       // "delete_flag": in the deletion cooling-off

@@ -47,7 +47,8 @@ TEST(TokenCipherTest, NothingOpensForTamperingAnotherSlotOrAnotherKey) {
         bad[at] = static_cast<char>(bad[at] ^ 0x01);
         EXPECT_FALSE(cipher.Open(StoredOf(bad), "app-42-Mainland-InnerToken")) << "byte " << at;
     }
-    EXPECT_FALSE(cipher.Open(StoredOf(raw.substr(0, raw.size() - 1)), "app-42-Mainland-InnerToken"));
+    EXPECT_FALSE(
+        cipher.Open(StoredOf(raw.substr(0, raw.size() - 1)), "app-42-Mainland-InnerToken"));
     EXPECT_FALSE(cipher.Open(stored, "app-42-Overseas-InnerToken"));
     EXPECT_FALSE(cipher.Open(stored, ""));
     EXPECT_FALSE(TokenCipher(std::string(32, '\x43')).Open(stored, "app-42-Mainland-InnerToken"));
@@ -58,14 +59,14 @@ TEST(TokenCipherTest, MalformedStoredFormsOpenToNothing) {
     const TokenCipher cipher(kKey);
     const std::string stored = cipher.Seal(kToken, "s");
     const std::string body = stored.substr(TokenCipher::kPrefix.size());
-    for (const std::string& text : {std::string(kToken),                     // plain
-                                   std::string("QVENC1:"),                  // nothing after it
-                                   std::string("QVENC1:AAAA"),              // too short
-                                   std::string("QVENC1:") + body + "!",     // not Base64
-                                   std::string("QVENC1:") + body.substr(0, 4) + "\n" +
-                                       body.substr(4),                      // white space
-                                   std::string("qvenc1:") + body,           // prefix case
-                                   std::string("QVENC2:") + body}) {
+    for (const std::string& text :
+         {std::string(kToken),                                                 // plain
+          std::string("QVENC1:"),                                              // nothing after it
+          std::string("QVENC1:AAAA"),                                          // too short
+          std::string("QVENC1:") + body + "!",                                 // not Base64
+          std::string("QVENC1:") + body.substr(0, 4) + "\n" + body.substr(4),  // white space
+          std::string("qvenc1:") + body,                                       // prefix case
+          std::string("QVENC2:") + body}) {
         EXPECT_FALSE(cipher.Open(text, "s")) << text;
     }
     EXPECT_FALSE(TokenCipher::IsSealed(kToken));

@@ -53,10 +53,8 @@ TEST_F(SecureKeyStoreTest, RefusesAKeyFileOthersCouldReadOrThatIsNotAKey) {
         {"group readable", [](const std::filesystem::path& f) { ::chmod(f.c_str(), 0640); }},
         {"other readable", [](const std::filesystem::path& f) { ::chmod(f.c_str(), 0604); }},
         {"group writable", [](const std::filesystem::path& f) { ::chmod(f.c_str(), 0620); }},
-        {"too short",
-         [](const std::filesystem::path& f) { std::filesystem::resize_file(f, 31); }},
-        {"too long",
-         [](const std::filesystem::path& f) { std::filesystem::resize_file(f, 33); }},
+        {"too short", [](const std::filesystem::path& f) { std::filesystem::resize_file(f, 31); }},
+        {"too long", [](const std::filesystem::path& f) { std::filesystem::resize_file(f, 33); }},
         {"a link",
          [](const std::filesystem::path& f) {
              const auto target = f.parent_path() / "elsewhere";
@@ -86,7 +84,9 @@ TEST_F(SecureKeyStoreTest, RefusesAFolderOthersCanEnterAndBadAliases) {
     EXPECT_FALSE(std::filesystem::exists(KeyFile())) << "no key is made in an open folder";
 
     ::chmod(Keys().c_str(), 0700);
-    for (const std::string& alias : {std::string(), std::string("."), std::string(".."), std::string("../x"), std::string("a/b"), std::string("a b"), std::string(129, 'a')})
+    for (const std::string& alias :
+         {std::string(), std::string("."), std::string(".."), std::string("../x"),
+          std::string("a/b"), std::string("a b"), std::string(129, 'a')})
         EXPECT_FALSE(FileSecureKeyStore(Keys()).GetOrCreateKey(alias).key) << alias;
     MemorySecureKeyStore memory;
     EXPECT_FALSE(memory.GetOrCreateKey("../x").key);

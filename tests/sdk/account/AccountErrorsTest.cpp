@@ -126,7 +126,8 @@ TEST(AccountErrorsTest, EqualityIsByCodeAloneWithinEachFamily) {
     EXPECT_TRUE(AccountSdkError::AreEqual(nullptr, nullptr));
     EXPECT_FALSE(AccountSdkError::AreEqual(server401.get(), nullptr));
     EXPECT_FALSE(AccountSdkError::AreEqual(nullptr, server401.get()));
-    EXPECT_TRUE(AccountSdkError::AreEqual(server401.get(), AccountSdkError::InnerTokenExpired().get()));
+    EXPECT_TRUE(
+        AccountSdkError::AreEqual(server401.get(), AccountSdkError::InnerTokenExpired().get()));
     // The code errors compare as their common type.
     EXPECT_TRUE(*BindAccountSdkError::NoContent() == BindAccountSdkError(9000, "other"));
     EXPECT_TRUE(SendCodeSdkError(1, "a") == SendCodeSdkError(1, "b"));
@@ -239,8 +240,8 @@ TEST_F(AccountCallablesTest, UnsetActionsAreSkippedAndActionErrorsStopAtTheCalla
     BindCallable([&](UserProfileView, bool g) { guestToUser = g; }, nullptr)
         .InvokeBindSuccess(nullptr, true);
     int sent = 0;
-    SendCodeCallable([&] { ++sent; }, [&](SendCodeSdkErrorPtr) { throw 5; }).InvokeSendFailure(
-        nullptr);
+    SendCodeCallable([&] { ++sent; }, [&](SendCodeSdkErrorPtr) { throw 5; })
+        .InvokeSendFailure(nullptr);
     EXPECT_EQ(deadline, 1700000000);
     EXPECT_TRUE(guestToUser);
     EXPECT_EQ(sent, 0);

@@ -108,11 +108,10 @@ TEST(AccountModelsTest, NullMembersKeepInitialValuesAndWrongTypesFailTheDecode) 
     const auto carrier = Decode<MoblieCarrierAuthResult>(R"({"code":"600000","msg":null})");
     EXPECT_EQ(carrier.ResultMsg, "未知错误");
 
-    const std::vector<std::string> wrong = {
-        R"({"ret_code":"1"})", R"({"guest":"yes"})", R"({"private_info":"x"})",
-        R"({"expires_in":"long"})", R"([1])"};
-    for (const auto& text : wrong)
-        EXPECT_ANY_THROW(Decode<LoginLimitStatus>(text)) << text;
+    const std::vector<std::string> wrong = {R"({"ret_code":"1"})", R"({"guest":"yes"})",
+                                            R"({"private_info":"x"})", R"({"expires_in":"long"})",
+                                            R"([1])"};
+    for (const auto& text : wrong) EXPECT_ANY_THROW(Decode<LoginLimitStatus>(text)) << text;
     EXPECT_ANY_THROW(Decode<LoginResult>(R"({"access_token":5})"));
     EXPECT_ANY_THROW(Decode<BindInfo>(R"({"oauth_items":{}})"));
 }
@@ -173,7 +172,8 @@ TEST(AccountModelsTest, SmallModelsAndCarrierExtraData) {
     const MoblieCarrierAuthResult empty;
     EXPECT_EQ(empty.ResultMsg, "未知错误");
     EXPECT_TRUE(empty.ExtraData.is_object() && empty.ExtraData.empty());
-    const std::string text = R"({"code":"600000","token":"t","vendor":"cm","n":1,"nested":{"a":[1]}})";
+    const std::string text =
+        R"({"code":"600000","token":"t","vendor":"cm","n":1,"nested":{"a":[1]}})";
     EXPECT_EQ(platform::Json(Decode<MoblieCarrierAuthResult>(text).ExtraData),
               platform::Json::parse(R"({"vendor":"cm","n":1,"nested":{"a":[1]}})"));
     // Read from ordered JSON, the extra keys keep their order.
@@ -192,14 +192,20 @@ struct OptionRow {
 
 TEST(LoginOptionsTest, TheTableFromCategories) {
     const std::vector<OptionRow> rows = {
-        {1, "Facebook", AccountProviders::Facebook}, {2, "Twitter", AccountProviders::Twitter},
-        {3, "Google", AccountProviders::Google},     {4, "Apple", AccountProviders::Apple},
-        {5, "Guest", AccountProviders::Unknown},     {6, "Email", AccountProviders::Unknown},
-        {7, "WeChat", AccountProviders::WeChat},     {8, "QQ", AccountProviders::QQ},
-        {9, "Phone", AccountProviders::Unknown},     {10, "TapTap", AccountProviders::TapTap},
+        {1, "Facebook", AccountProviders::Facebook},
+        {2, "Twitter", AccountProviders::Twitter},
+        {3, "Google", AccountProviders::Google},
+        {4, "Apple", AccountProviders::Apple},
+        {5, "Guest", AccountProviders::Unknown},
+        {6, "Email", AccountProviders::Unknown},
+        {7, "WeChat", AccountProviders::WeChat},
+        {8, "QQ", AccountProviders::QQ},
+        {9, "Phone", AccountProviders::Unknown},
+        {10, "TapTap", AccountProviders::TapTap},
         {11, "AutoGuest", AccountProviders::Unknown},
         {13, "MoblieCarrier", AccountProviders::MoblieCarrier},
-        {14, "抖音", AccountProviders::Douyin},      {15, "密码登录", AccountProviders::Unknown},
+        {14, "抖音", AccountProviders::Douyin},
+        {15, "密码登录", AccountProviders::Unknown},
     };
     for (const auto& row : rows) {
         const auto option = LoginOptions::From(row.id);
@@ -331,9 +337,9 @@ TEST(UserProfileTest, PrivateInfoFilled) {
         const char* birthday;
         bool filled;
     };
-    for (const Case& c : {Case{"F", "2000-01-01", true}, Case{"SECRET", "2000-01-01", false},
-                          Case{"M", "", false}, Case{"", "2000-01-01", false},
-                          Case{"secret", "2000-01-01", true}}) {
+    for (const Case& c :
+         {Case{"F", "2000-01-01", true}, Case{"SECRET", "2000-01-01", false}, Case{"M", "", false},
+          Case{"", "2000-01-01", false}, Case{"secret", "2000-01-01", true}}) {
         UserPrivateInfo info;
         info.Gender = c.gender;
         info.Birthday = c.birthday;
@@ -354,7 +360,8 @@ TEST(LogoutServiceTest, ObserverActionFirstThenTheNotification) {
     service.Observer.OnLogoutCompleted = [&] { order.push_back("clean-up"); };
     service.Execute();
     EXPECT_EQ(order, (std::vector<std::string>{"notification", "clean-up", "notification"}));
-    EXPECT_EQ(LogoutService::NotificationLogoutKey.Identifier, "quorvel.sdk.account.logout.message");
+    EXPECT_EQ(LogoutService::NotificationLogoutKey.Identifier,
+              "quorvel.sdk.account.logout.message");
 }
 
 TEST(AccountSettingsTest, AutoGuestFollowsTheServerUntilDisabled) {

@@ -43,7 +43,8 @@ struct EnvelopeCase {
     std::string envelope;
 };
 
-const std::string kDevice = R"(,\"app_id\":\"app-42\",\"device_id\":\"dev-1234\",\"device_name\":\"Pixel 8 Pro\")";
+const std::string kDevice =
+    R"(,\"app_id\":\"app-42\",\"device_id\":\"dev-1234\",\"device_name\":\"Pixel 8 Pro\")";
 
 TEST_F(AccountRequestsTest, GoldenEnvelopes) {
     const auto google =
@@ -56,85 +57,95 @@ TEST_F(AccountRequestsTest, GoldenEnvelopes) {
              t.template Send<DeleteAccountResultPtr>(
                  std::make_shared<DeleteAccountRequest>("123456", CodeCategory::Email));
          },
-         base + R"(/v1/pc/permanently_delete?chk_code=123456&code_category=2&app_id=app-42",)"
-                R"("method":"DELETE","timeout":15.0,"headers":{)" +
+         base +
+             R"(/v1/pc/permanently_delete?chk_code=123456&code_category=2&app_id=app-42",)"
+             R"("method":"DELETE","timeout":15.0,"headers":{)" +
              kCommon + R"(,"Authorization":"Bearer tok-1","app_id":"app-42"}})"},
         {"verify_limits, quick flag: the signed-in bearer",
          [](auto& t) {
              t.template Send<LoginLimitStatusPtr>(std::make_shared<PostVerifyLimitRequest>(true));
          },
-         base + R"(/v1/native/verify_limits","method":"POST","timeout":15.0,)"
-                R"("body":"{\"quick_login\":true,\"app_id\":\"app-42\"}","headers":{)" +
+         base +
+             R"(/v1/native/verify_limits","method":"POST","timeout":15.0,)"
+             R"("body":"{\"quick_login\":true,\"app_id\":\"app-42\"}","headers":{)" +
              kCommon + R"(,"Authorization":"Bearer tok-1","app_id":"app-42"}})"},
         {"verify_limits, token: its own bearer first",
          [](auto& t) {
              t.template Send<LoginLimitStatusPtr>(
                  std::make_shared<PostVerifyLimitRequest>(Token("other-access", "r")));
          },
-         base + R"(/v1/native/verify_limits","method":"POST","timeout":15.0,)"
-                R"("body":"{\"quick_login\":false,\"app_id\":\"app-42\"}",)"
-                R"("headers":{"Authorization":"Bearer other-access",)" +
+         base +
+             R"(/v1/native/verify_limits","method":"POST","timeout":15.0,)"
+             R"("body":"{\"quick_login\":false,\"app_id\":\"app-42\"}",)"
+             R"("headers":{"Authorization":"Bearer other-access",)" +
              kCommon + R"(,"app_id":"app-42"}})"},
         {"refresh_token (token): no app id",
          [](auto& t) {
              t.template Send<InnerTokenPtr>(
                  std::make_shared<PostRefreshInnerTokenRequest>(*Token("a", "r-1")));
          },
-         base + R"(/v1/account/refresh_token","method":"POST","timeout":15.0,)"
-                R"("body":"{\"client_id\":\"app-42\",\"grant_type\":\"refresh_token\",)"
-                R"(\"refresh_token\":\"r-1\"}","headers":{)" +
+         base +
+             R"(/v1/account/refresh_token","method":"POST","timeout":15.0,)"
+             R"("body":"{\"client_id\":\"app-42\",\"grant_type\":\"refresh_token\",)"
+             R"(\"refresh_token\":\"r-1\"}","headers":{)" +
              kCommon + "}}"},
         {"refresh_token (token, option)",
          [](auto& t) {
              t.template Send<InnerTokenPtr>(std::make_shared<PostRefreshInnerTokenRequest>(
                  *Token("a", "r-1"), OptionWeChatLogin()));
          },
-         base + R"(/v1/account/refresh_token","method":"POST","timeout":15.0,)"
-                R"("body":"{\"login_category\":7,\"refresh_token\":\"r-1\"}","headers":{)" +
+         base +
+             R"(/v1/account/refresh_token","method":"POST","timeout":15.0,)"
+             R"("body":"{\"login_category\":7,\"refresh_token\":\"r-1\"}","headers":{)" +
              kCommon + "}}"},
         {"refresh_token (token, option, name)",
          [](auto& t) {
              t.template Send<InnerTokenPtr>(std::make_shared<PostRefreshInnerTokenRequest>(
                  *Token("a", "r-1"), OptionWeChatLogin(), "Nick"));
          },
-         base + R"(/v1/account/refresh_token","method":"POST","timeout":15.0,)"
-                R"("body":"{\"login_category\":7,\"refresh_token\":\"r-1\",)"
-                R"(\"oauth_name\":\"Nick\"}","headers":{)" +
+         base +
+             R"(/v1/account/refresh_token","method":"POST","timeout":15.0,)"
+             R"("body":"{\"login_category\":7,\"refresh_token\":\"r-1\",)"
+             R"(\"oauth_name\":\"Nick\"}","headers":{)" +
              kCommon + "}}"},
         {"password login: the MD5",
          [](auto& t) {
              t.template Send<LoginResultPtr>(
                  std::make_shared<PostLoginWithPasswordRequest>("13800000000", "secret"));
          },
-         base + R"(/v1/account/login_by_password","method":"POST","timeout":15.0,)"
-                R"("body":"{\"account\":\"13800000000\",)"
-                R"(\"password\":\"5ebe2294ecd0e0f08eab7690d2a6ee69\")" +
+         base +
+             R"(/v1/account/login_by_password","method":"POST","timeout":15.0,)"
+             R"("body":"{\"account\":\"13800000000\",)"
+             R"(\"password\":\"5ebe2294ecd0e0f08eab7690d2a6ee69\")" +
              kDevice + R"(}","headers":{)" + kCommon + R"(,"app_id":"app-42"}})"},
         {"password login: the MD5 of the empty password",
          [](auto& t) {
              t.template Send<LoginResultPtr>(
                  std::make_shared<PostLoginWithPasswordRequest>("13800000000", ""));
          },
-         base + R"(/v1/account/login_by_password","method":"POST","timeout":15.0,)"
-                R"("body":"{\"account\":\"13800000000\",)"
-                R"(\"password\":\"d41d8cd98f00b204e9800998ecf8427e\")" +
+         base +
+             R"(/v1/account/login_by_password","method":"POST","timeout":15.0,)"
+             R"("body":"{\"account\":\"13800000000\",)"
+             R"(\"password\":\"d41d8cd98f00b204e9800998ecf8427e\")" +
              kDevice + R"(}","headers":{)" + kCommon + R"(,"app_id":"app-42"}})"},
         {"Google bind",
          [google](auto& t) {
              t.template Send<ZeltoVoid>(
                  std::make_shared<PostBindProviderRequest>(AccountProviders::Google, google));
          },
-         base + R"(/v2/account/bind_google_play","method":"POST","timeout":15.0,)"
-                R"("body":"{\"correlated_name\":\"Ann\",\"email\":\"a@b.c\",\"id_token\":\"g-id\")" +
+         base +
+             R"(/v2/account/bind_google_play","method":"POST","timeout":15.0,)"
+             R"("body":"{\"correlated_name\":\"Ann\",\"email\":\"a@b.c\",\"id_token\":\"g-id\")" +
              kDevice + R"(}","headers":{)" + kCommon +
              R"(,"Authorization":"Bearer tok-1","app_id":"app-42"}})"},
         {"Google bind without nickName: null",
          [googleNoNick](auto& t) {
-             t.template Send<ZeltoVoid>(std::make_shared<PostBindProviderRequest>(
-                 AccountProviders::Google, googleNoNick));
+             t.template Send<ZeltoVoid>(
+                 std::make_shared<PostBindProviderRequest>(AccountProviders::Google, googleNoNick));
          },
-         base + R"(/v2/account/bind_google_play","method":"POST","timeout":15.0,)"
-                R"("body":"{\"correlated_name\":null,\"email\":\"a@b.c\",\"id_token\":\"g-id\")" +
+         base +
+             R"(/v2/account/bind_google_play","method":"POST","timeout":15.0,)"
+             R"("body":"{\"correlated_name\":null,\"email\":\"a@b.c\",\"id_token\":\"g-id\")" +
              kDevice + R"(}","headers":{)" + kCommon +
              R"(,"Authorization":"Bearer tok-1","app_id":"app-42"}})"},
         {"Twitter login: user_id only",
@@ -142,26 +153,29 @@ TEST_F(AccountRequestsTest, GoldenEnvelopes) {
              t.template Send<LoginResultPtr>(
                  std::make_shared<PostLoginWithTwitterRequest>("tw-1", "Tweety"));
          },
-         base + R"(/v2/account/login_by_twitter","method":"POST","timeout":15.0,)"
-                R"("body":"{\"user_id\":\"tw-1\")" +
+         base +
+             R"(/v2/account/login_by_twitter","method":"POST","timeout":15.0,)"
+             R"("body":"{\"user_id\":\"tw-1\")" +
              kDevice + R"(}","headers":{)" + kCommon + R"(,"app_id":"app-42"}})"},
         {"a provider outside the bind table: the URL ends with the version",
          [google](auto& t) {
              t.template Send<ZeltoVoid>(
                  std::make_shared<PostBindProviderRequest>(AccountProviders::Email, google));
          },
-         base + R"(/v2","method":"POST","timeout":15.0,)"
-                R"("body":"{\"app_id\":\"app-42\",\"device_id\":\"dev-1234\",)"
-                R"(\"device_name\":\"Pixel 8 Pro\"}","headers":{)" +
+         base +
+             R"(/v2","method":"POST","timeout":15.0,)"
+             R"("body":"{\"app_id\":\"app-42\",\"device_id\":\"dev-1234\",)"
+             R"(\"device_name\":\"Pixel 8 Pro\"}","headers":{)" +
              kCommon + R"(,"Authorization":"Bearer tok-1","app_id":"app-42"}})"},
         {"token_2_work_order: the bearer only",
          [](auto& t) {
              t.template Send<UrlModelPtr>(
                  std::make_shared<PostConsumerServiceUrlRequest>("Game", "Ann", "u-1"));
          },
-         base + R"(/v1/native/token_2_work_order","method":"POST","timeout":15.0,)"
-                R"("body":"{\"app_name\":\"Game\",\"game_nickname\":\"Ann\",\"game_uid\":\"u-1\"}",)"
-                R"("headers":{)" +
+         base +
+             R"(/v1/native/token_2_work_order","method":"POST","timeout":15.0,)"
+             R"("body":"{\"app_name\":\"Game\",\"game_nickname\":\"Ann\",\"game_uid\":\"u-1\"}",)"
+             R"("headers":{)" +
              kCommon + R"(,"Authorization":"Bearer tok-1"}})"},
     };
     SetUpNetwork(true);
@@ -188,7 +202,8 @@ void ExpectBindInfoEnvelope(AccountRequestsTest& t, ServiceTarget target,
                   "&mainland=" + (mainland ? "True" : "False") +
                   R"(&app_id=app-42","method":"GET","timeout":15.0,"headers":{)"
                   R"("Content-Type":"application/json","device_category":"android","mainland":")" +
-                  flag + R"(","Accept-Language":"en","Authorization":"Bearer tok-1","app_id":"app-42"}})");
+                  flag +
+                  R"(","Accept-Language":"en","Authorization":"Bearer tok-1","app_id":"app-42"}})");
 }
 
 TEST_F(AccountRequestsTest, BindInfoOnTheMainlandTarget) {
@@ -210,7 +225,8 @@ TEST_F(AccountRequestsTest, BindInfoOnTheOverseasTarget) {
 TEST_F(AccountRequestsTest, UnauthorizedRefreshesOnlyTheSignedInBearer) {
     struct Case {
         const char* name;
-        std::function<std::shared_ptr<Quorvel::Sdk::Core::ZeltoRequestAbstract<LoginLimitStatusPtr>>()>
+        std::function<
+            std::shared_ptr<Quorvel::Sdk::Core::ZeltoRequestAbstract<LoginLimitStatusPtr>>()>
             verify;
         std::function<std::shared_ptr<Quorvel::Sdk::Core::ZeltoRequestAbstract<InnerTokenPtr>>()>
             refresh;

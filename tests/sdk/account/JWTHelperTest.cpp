@@ -34,8 +34,8 @@ TEST_F(JWTHelperTest, ClaimsOfValidAndInvalidTokens) {
         {"numeric sub", MakeJwt(R"({"sub":12345,"login_category":"7"})"), "12345", -1, false},
         {"no claims", MakeJwt(R"({"exp":1})"), "", -1, false},
         {"category not an integer", MakeJwt(R"({"sub":"a","login_category":7.5})"), "a", -1, false},
-        {"category outside 32 bits", MakeJwt(R"({"sub":"a","login_category":4294967303})"), "a",
-         -1, false},
+        {"category outside 32 bits", MakeJwt(R"({"sub":"a","login_category":4294967303})"), "a", -1,
+         false},
         {"payload not JSON", head + Base64Url("not json") + ".s", "", -1, false},
         {"payload a JSON array", head + Base64Url(R"(["sub"])") + ".s", "", -1, false},
         {"payload empty", head + ".s", "", -1, false},
@@ -58,9 +58,9 @@ TEST_F(JWTHelperTest, ClaimsOfValidAndInvalidTokens) {
 TEST_F(JWTHelperTest, Base64UrlPaddingAndCharacters) {
     // Payload lengths giving every remainder mod 4, and bytes that encode
     // to '-' and '_' in base64url ('>' and '?' in "~~>??").
-    const std::vector<std::string> payloads = {
-        R"({"sub":"a"})", R"({"sub":"ab"})", R"({"sub":"abc"})", R"({"sub":"abcd"})",
-        R"({"sub":"~~>??","login_category":3})"};
+    const std::vector<std::string> payloads = {R"({"sub":"a"})", R"({"sub":"ab"})",
+                                               R"({"sub":"abc"})", R"({"sub":"abcd"})",
+                                               R"({"sub":"~~>??","login_category":3})"};
     bool sawDash = false;
     bool sawUnderscore = false;
     std::vector<std::size_t> remainders;
@@ -96,8 +96,8 @@ TEST_F(JWTHelperTest, InnerTokenCachesTheSubjectAndReadsTheCategoryEachTime) {
     EXPECT_EQ(InvalidLines(), 3u) << "the category is read on every call";
 
     const platform::OrderedJson json = token;
-    EXPECT_EQ(json.dump(), R"({"access_token":")" + token.Value() +
-                               R"(","refresh_token":"r","expires_in":1})");
+    EXPECT_EQ(json.dump(),
+              R"({"access_token":")" + token.Value() + R"(","refresh_token":"r","expires_in":1})");
 }
 
 }  // namespace

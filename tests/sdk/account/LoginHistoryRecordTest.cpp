@@ -112,7 +112,8 @@ TEST_F(LoginHistoryRecordTest, OverseasKeysNameTheTargetFirstInTheFile) {
     config_->Target = Quorvel::Sdk::Core::ServiceTarget::Overseas;
     const auto history = Load();
     EXPECT_EQ(history->AccountsKey(), "app-42-Overseas-LoginAccounts");
-    EXPECT_EQ(history->RecordPath(), (dataDir_.Path() / "ZSDKRecord_Overseas_app-42.json").string());
+    EXPECT_EQ(history->RecordPath(),
+              (dataDir_.Path() / "ZSDKRecord_Overseas_app-42.json").string());
 }
 
 TEST_F(LoginHistoryRecordTest, TypedAccountsCapAndDedupe) {
@@ -125,9 +126,15 @@ TEST_F(LoginHistoryRecordTest, TypedAccountsCapAndDedupe) {
     };
     const std::vector<std::string> ten = {"j", "i", "h", "g", "f", "e", "d", "c", "b", "a"};
     const std::vector<Case> cases = {
-        {"a new one drops the oldest", 10, ten, "z",
+        {"a new one drops the oldest",
+         10,
+         ten,
+         "z",
          {"z", "j", "i", "h", "g", "f", "e", "d", "c", "b"}},
-        {"a held one in a full list removes two", 10, ten, "f",
+        {"a held one in a full list removes two",
+         10,
+         ten,
+         "f",
          {"f", "j", "i", "h", "g", "e", "d", "c", "b"}},
         {"a held one moves first", 10, {"b", "a"}, "a", {"a", "b"}},
         {"a held one at the cap position goes once", 3, {"c", "b", "a"}, "a", {"a", "c", "b"}},
@@ -165,7 +172,8 @@ TEST_F(LoginHistoryRecordTest, CapZeroSavesNothingAndRemoveAlwaysSaves) {
 TEST_F(LoginHistoryRecordTest, RecordsCapDedupeBySubjectAndMoveFirst) {
     AccountSettings::Instance().SetInputAccountRecordCount(3);
     auto history = Load();
-    for (const char* sub : {"a", "b", "c"}) history->SaveOrUpdateLoginRecord(TokenOf(sub), ProfileOf(sub));
+    for (const char* sub : {"a", "b", "c"})
+        history->SaveOrUpdateLoginRecord(TokenOf(sub), ProfileOf(sub));
     EXPECT_EQ(Subs(*history), (std::vector<std::string>{"c", "b", "a"}));
     // A second login of "b" replaces its record and moves it first.
     const auto newer = TokenOf("b", -1, "newer");
@@ -324,7 +332,7 @@ TEST_F(LoginHistoryRecordTest, AnUndecodableFileGivesAnEmptyListAndASealedCopyBe
 
 TEST_F(LoginHistoryRecordTest, WrongJsonShapesAreUndecodableToo) {
     for (const std::string& text : {std::string(R"({"token":{}})"), std::string(R"([{"token":5}])"),
-                                   std::string("garbage")}) {
+                                    std::string("garbage")}) {
         WriteFile(RecordPath(), text);
         const std::size_t before = ReadWarnings();
         EXPECT_TRUE(Load()->GetLoginRecords().empty()) << text;
@@ -391,8 +399,7 @@ TEST_F(LoginHistoryRecordTest, AKillAmidSavesLeavesAWholeFile) {
             for (int generation = 0;; ++generation) {
                 const std::string sub = "u" + std::to_string(generation % 10);
                 history->SaveOrUpdateLoginRecord(
-                    TokenOf(sub, -1, "gen" + std::to_string(generation)),
-                    ProfileOf("id-" + sub));
+                    TokenOf(sub, -1, "gen" + std::to_string(generation)), ProfileOf("id-" + sub));
             }
             return 0;
         });
