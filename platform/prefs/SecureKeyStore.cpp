@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/base/Crypto.h"
+#include "platform/base/UniqueFd.h"
 
 namespace platform {
 namespace {
@@ -29,20 +30,7 @@ std::string ErrnoText(const std::string& what, int error) {
     return what + ": " + std::strerror(error);
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using Fd = UniqueFd;
 
 // The folder exists as a directory of ours with no group or other access.
 std::string CheckFolder(const std::filesystem::path& folder) {
