@@ -1,6 +1,7 @@
 #include "platform/assets/PackageManifest.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 #include "platform/base/Json.h"
@@ -45,7 +46,12 @@ std::string ReadBundle(const Json& j, BundleInfo& out) {
     if (!IsSafeFileName(out.name))
         return "bundle name \"" + SanitizeUtf8(out.name) + "\" is not a safe file name";
     auto size = j.find("size");
-    if (size == j.end() || !size->is_number_integer() || size->get<std::int64_t>() < 0) {
+    // Beyond 64 bits is no size either (reading it as one would throw).
+    const bool fits = size != j.end() && size->is_number_integer() &&
+                      (!size->is_number_unsigned() ||
+                       size->get<std::uint64_t>() <=
+                           static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+    if (!fits || size->get<std::int64_t>() < 0) {
         return "bundle " + out.name + " has no valid size";
     }
     out.size = size->get<std::int64_t>();

@@ -19,6 +19,22 @@
 
 #include "platform/base/Json.h"
 
+namespace Quorvel::Sdk::Core::detail {
+
+// A value of JSON `j` as a T. Integers follow the project's rule
+// (platform::JsonInteger: the number must fit T exactly); an enum is read as
+// its underlying integer by the same rule.
+template <class T, class J>
+T ReadJsonValue(const J& j) {
+    if constexpr (std::is_enum_v<T>) {
+        return static_cast<T>(j.template get<std::underlying_type_t<T>>());
+    } else {
+        return j.template get<T>();
+    }
+}
+
+}  // namespace Quorvel::Sdk::Core::detail
+
 namespace nlohmann {
 
 template <class T>
@@ -36,7 +52,7 @@ struct adl_serializer<std::optional<T>> {
         if (j.is_null()) {
             v.reset();
         } else {
-            v = j.template get<T>();
+            v = Quorvel::Sdk::Core::detail::ReadJsonValue<T>(j);
         }
     }
 };
@@ -80,14 +96,17 @@ T FromJson(const platform::Json& j) {
             if (j.is_null())
                 return T{};
         }
-        return j.template get<T>();
+        return detail::ReadJsonValue<T>(j);
     }
 }
 
-// Decodes a JSON text; throws nlohmann::json::exception on malformed text or
-// a value that does not fit T.
+// Decodes a JSON text (a leading UTF-8 byte order mark dropped, nesting
+// limited: platform::ParseJson); throws nlohmann::json::exception on
+// malformed text or a value that does not fit T (an integer that does not
+// fit it exactly included: 4294967296 or 5.7 is no int).
 template <class T>
 T DecodeJson(std::string_view text) {
+    text = platform::StripUtf8Bom(text);
     if constexpr (std::is_same_v<T, platform::OrderedJson>) {
         if (text.empty())
             return T{};
@@ -111,8 +130,13 @@ void ReadMember(const J& j, const char* name, T& out) {
                                     j.type_name());
     }
     auto it = j.find(name);
-    if (it != j.end() && !it->is_null())
+    if (it == j.end() || it->is_null())
+        return;
+    if constexpr (std::is_enum_v<T>) {
+        out = detail::ReadJsonValue<T>(*it);
+    } else {
         it->get_to(out);
+    }
 }
 
 // The compact JSON text of a value (UTF-8 as is, member order of the record).

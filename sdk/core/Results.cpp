@@ -1,7 +1,5 @@
 #include "sdk/core/Results.h"
 
-#include <cstdint>
-
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -68,23 +66,11 @@ void to_json(platform::OrderedJson& j, const ServiceError& e) {
     WriteError(j, e);
 }
 void from_json(const platform::Json& j, ServiceError& e) {
+    // The code fits 32 bits exactly or the text is no error (the integer
+    // rule): cut to 32 bits, 4294967296 would read as 0, success.
     int code = 0;
     std::string message;
-    // A code is a 32-bit integer: anything else is a decode error, never a
-    // value cut to 32 bits (4294967296 would read as 0, success).
-    if (j.is_object()) {
-        auto it = j.find("code");
-        if (it != j.end() && !it->is_null()) {
-            const bool integral = it->is_number_integer() || it->is_number_unsigned();
-            const double value = it->is_number() ? it->get<double>() : 0.0;
-            if (!it->is_number() || value < -2147483648.0 || value >= 2147483648.0 ||
-                (integral && it->is_number_unsigned() && it->get<std::uint64_t>() > 2147483647u)) {
-                throw std::invalid_argument("\"code\" is not a 32-bit integer");
-            }
-            code = integral ? static_cast<int>(it->get<std::int64_t>()) : static_cast<int>(value);
-        }
-    }
-    ReadMember(j, "message", message);
+    ReadMember(j, "code", code);
     ReadMember(j, "message", message);
     e = ServiceError(code, std::move(message));
 }

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <iterator>
-#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -56,28 +54,6 @@ void LogError(const char* prefix, const std::exception_ptr& error) noexcept {
     } catch (...) {
         // The log sink failed; the answer still goes on.
     }
-}
-
-// The "code" of an error body: a number in the 32-bit range (a fraction is
-// dropped). Anything else throws; cut down, a larger number could even read
-// 0, success.
-int ErrorCode(const platform::Json& code) {
-    constexpr auto kMin = std::numeric_limits<int>::min();
-    constexpr auto kMax = std::numeric_limits<int>::max();
-    if (code.is_number_unsigned()) {
-        if (code.get<std::uint64_t>() <= static_cast<std::uint64_t>(kMax))
-            return static_cast<int>(code.get<std::uint64_t>());
-    } else if (code.is_number_integer()) {
-        const auto value = code.get<std::int64_t>();
-        if (value >= kMin && value <= kMax)
-            return static_cast<int>(value);
-    } else if (code.is_number_float()) {
-        const double value = std::trunc(code.get<double>());
-        if (value >= kMin && value <= kMax)  // false for NaN
-            return static_cast<int>(value);
-    }
-    throw std::invalid_argument(std::string("the error code (") + code.type_name() +
-                                ") is not a 32-bit integer");
 }
 
 struct StatusName {
@@ -265,7 +241,9 @@ ServiceError DecodeErrorBody(std::int64_t status, const std::string& body) {
     const auto code = json.find("code");
     const auto message = json.find("message");
     const bool hasMessage = message != json.end() && !message->is_null();
-    const int bodyCode = code == json.end() || code->is_null() ? 0 : ErrorCode(*code);
+    // A code must fit 32 bits exactly (the integer rule): cut down, a larger
+    // number could read 0, success; 7.9 is no code either.
+    const int bodyCode = code == json.end() || code->is_null() ? 0 : code->get<int>();
     if (bodyCode == 0) {
         // Code 0 would read as success: the HTTP status stands in for it.
         return ServiceError(FailureCode(status), hasMessage ? message->get<std::string>() : body);

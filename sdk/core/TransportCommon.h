@@ -68,7 +68,7 @@ int FailureCode(std::int64_t status);
 // The error of an error body: its "code" and "message" (a missing, null or 0
 // code: FailureCode(status), with the body as message when the message is
 // missing too; a missing message otherwise: ""). Throws when the body is not
-// a JSON object, its "code" not a number in the 32-bit range or its
+// a JSON object, its "code" not an integer that fits 32 bits exactly or its
 // "message" not a text.
 ServiceError DecodeErrorBody(std::int64_t status, const std::string& body);
 

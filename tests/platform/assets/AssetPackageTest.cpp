@@ -210,6 +210,9 @@ TEST_F(AssetPackageTest, ManifestContentIsValidated) {
         {"negative size",
          {{{"name", "a"}, {"size", -1}, {"sha256", sha}, {"assets", {"x"}}}},
          "no valid size"},
+        {"size beyond 64 bits",
+         {{{"name", "a"}, {"size", 18446744073709551615ULL}, {"sha256", sha}, {"assets", {"x"}}}},
+         "no valid size"},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/Json.h"
 
@@ -79,6 +83,92 @@ TEST(JsonParseTest, NestingCount) {
     EXPECT_TRUE(platform::JsonNestsDeeperThan("[[[1]]]", 2));
     EXPECT_FALSE(platform::JsonNestsDeeperThan("[[1]],[[2]]", 2));  // siblings do not add up
     EXPECT_FALSE(platform::JsonNestsDeeperThan(R"(["\\", "[[[["])", 1));
+}
+
+// One rule for every integer read from JSON: the number fits the type
+// exactly or the read throws; nothing is cut or wrapped.
+struct IntegerCase {
+    const char* text;
+    std::optional<long long> asInt;    // nullopt: the read into an int throws
+    std::optional<long long> asInt64;  // into std::int64_t
+    std::optional<unsigned long long> asUint8;
+    std::optional<unsigned long long> asUint64;
+};
+
+TEST(JsonIntegerTest, TheNumberMustFitTheTypeExactly) {
+    const IntegerCase cases[] = {
+        {"5", 5, 5, 5, 5},
+        {"5.0", 5, 5, 5, 5},
+        {"-0.0", 0, 0, 0, 0},
+        {"1e3", 1000, 1000, std::nullopt, 1000},
+        {"5.7", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"-1", -1, -1, std::nullopt, std::nullopt},
+        {"255", 255, 255, 255, 255},
+        {"256", 256, 256, std::nullopt, 256},
+        {"2147483647", 2147483647, 2147483647, std::nullopt, 2147483647},
+        {"-2147483648", -2147483648LL, -2147483648LL, std::nullopt, std::nullopt},
+        {"2147483648", std::nullopt, 2147483648LL, std::nullopt, 2147483648ULL},
+        {"4294967296", std::nullopt, 4294967296LL, std::nullopt, 4294967296ULL},  // cut: 0
+        {"4294967297", std::nullopt, 4294967297LL, std::nullopt, 4294967297ULL},  // cut: 1
+        {"9223372036854775807", std::nullopt, 9223372036854775807LL, std::nullopt,
+         9223372036854775807ULL},
+        {"9223372036854775808", std::nullopt, std::nullopt, std::nullopt, 9223372036854775808ULL},
+        {"18446744073709551615", std::nullopt, std::nullopt, std::nullopt, 18446744073709551615ULL},
+        {"9.2233720368547758e18", std::nullopt, std::nullopt, std::nullopt,
+         9223372036854775808ULL},  // 2^63 as a double
+        {"1.8446744073709552e19", std::nullopt, std::nullopt, std::nullopt, std::nullopt},  // 2^64
+        {"1e300", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"true", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"\"5\"", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"null", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Json j = platform::ParseJson(c.text);
+        if (c.asInt) {
+            EXPECT_EQ(j.get<int>(), *c.asInt);
+        } else {
+            EXPECT_THROW(j.get<int>(), Json::exception);
+        }
+        if (c.asInt64) {
+            EXPECT_EQ(j.get<std::int64_t>(), *c.asInt64);
+        } else {
+            EXPECT_THROW(j.get<std::int64_t>(), Json::exception);
+        }
+        if (c.asUint8) {
+            EXPECT_EQ(j.get<std::uint8_t>(), *c.asUint8);
+        } else {
+            EXPECT_THROW(j.get<std::uint8_t>(), Json::exception);
+        }
+        if (c.asUint64) {
+            EXPECT_EQ(j.get<std::uint64_t>(), *c.asUint64);
+        } else {
+            EXPECT_THROW(j.get<std::uint64_t>(), Json::exception);
+        }
+    }
+}
+
+TEST(JsonIntegerTest, NestedReadsAndOrderedJsonFollowTheRule) {
+    EXPECT_EQ(platform::ParseJson("[1,2.0,3]").get<std::vector<int>>(),
+              (std::vector<int>{1, 2, 3}));
+    EXPECT_THROW(platform::ParseJson("[1,4294967297]").get<std::vector<int>>(), Json::exception);
+    EXPECT_THROW((platform::ParseJson(R"({"a":1.5})").get<std::map<std::string, long>>()),
+                 Json::exception);
+    EXPECT_THROW(platform::ParseJson<OrderedJson>("4294967296").get<int>(), OrderedJson::exception);
+    int out = 7;
+    EXPECT_THROW(platform::ParseJson("5.7").get_to(out), Json::exception);
+    // Writing is unchanged.
+    EXPECT_EQ(Json(std::uint64_t{18446744073709551615ULL}).dump(), "18446744073709551615");
+    EXPECT_EQ(OrderedJson({{"n", -3}, {"u", 3u}}).dump(), R"({"n":-3,"u":3})");
+}
+
+TEST(JsonIntegerTest, TheErrorTextHoldsNoValue) {
+    try {
+        (void)platform::ParseJson("13800000000").get<int>();
+        FAIL() << "no error";
+    } catch (const Json::out_of_range& e) {
+        EXPECT_EQ(std::string(e.what()).find("13800000000"), std::string::npos) << e.what();
+    }
 }
 
 }  // namespace

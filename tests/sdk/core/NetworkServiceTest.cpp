@@ -23,6 +23,18 @@ void from_json(const platform::Json& j, Thing& t) {
 }
 using ThingPtr = std::shared_ptr<Thing>;
 
+struct Counted {
+    int n = 0;
+};
+void from_json(const platform::Json& j, Counted& c) {
+    ReadMember(j, "n", c.n);
+}
+class CountedRequest : public ZeltoRequestAbstract<std::shared_ptr<Counted>> {
+public:
+    std::string Method() const override { return "GET"; }
+    std::string Path() const override { return "/counted"; }
+};
+
 // A request with its own stored header and parameter maps.
 class StoredMapRequest : public ZeltoRequestAbstract<ThingPtr> {
 public:
@@ -382,8 +394,11 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"error":"x"})", "", false},
         ResponseCase{"CodeWithoutMessage", 409, "{}", R"({"code":7})", false, nullptr, 7, "", "",
                      false},
-        ResponseCase{"CodeFractionDropped", 400, "{}", R"({"code":7.9,"message":"m"})", false,
-                     nullptr, 7, "m", "", false},
+        // A code is an integer that fits 32 bits exactly.
+        ResponseCase{"CodeWholeFloat", 400, "{}", R"({"code":7.0,"message":"m"})", false, nullptr,
+                     7, "m", "", false},
+        ResponseCase{"CodeWithAFractionIsNoCode", 400, "{}", R"({"code":1001.7,"message":"m"})",
+                     false, nullptr, 400, R"({"code":1001.7,"message":"m"})", "", true},
         // Cut to 32 bits this code would read 0, success.
         ResponseCase{"CodeBeyond32Bits", 500, "{}", R"({"code":4294967296,"message":"m"})", false,
                      nullptr, 500, R"({"code":4294967296,"message":"m"})", "", true},
@@ -445,6 +460,58 @@ TEST_F(NetworkServiceTest, ADeeplyNestedAnswerIsADecodeErrorNotACrash) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].find(R"(token\":\"t\")"), std::string::npos);
     EXPECT_NE(lines[0].find(R"(token\":\"***\")"), std::string::npos);
+}
+
+// An integer of a success body that does not fit its member is a decode
+// error: {"n":4294967297} read into an int would be 1.
+TEST_F(NetworkServiceTest, AnIntegerThatDoesNotFitItsMemberIsADecodeError) {
+    SetUpNetwork();
+    struct Row {
+        const char* body;
+        int code;  // 0: success
+        int n;
+    };
+    for (const Row& row :
+         {Row{R"({"n":7})", 0, 7}, Row{R"({"n":7.0})", 0, 7},
+          Row{R"({"n":-2147483648})", 0, -2147483647 - 1}, Row{R"({"n":4294967297})", -1, 0},
+          Row{R"({"n":2147483648})", -1, 0}, Row{R"({"n":5.7})", -1, 0},
+          Row{R"({"n":true})", -1, 0}, Row{R"({"n":"7"})", -1, 0}}) {
+        SCOPED_TRACE(row.body);
+        Outcome<std::shared_ptr<Counted>> outcome;
+        Send<std::shared_ptr<Counted>>(std::make_shared<CountedRequest>(), outcome);
+        http_->Respond(http_->Count() - 1, 200, row.body);
+        if (row.code == 0) {
+            ASSERT_EQ(outcome.successes, 1);
+            ASSERT_TRUE(outcome.result);
+            EXPECT_EQ(outcome.result->n, row.n);
+        } else {
+            ASSERT_EQ(outcome.failures, 1);
+            EXPECT_EQ(outcome.error.Code(), row.code);
+        }
+    }
+}
+
+// The answer line masks bodies that are not JSON too.
+TEST_F(NetworkServiceTest, TheAnswerLineMasksBodiesThatAreNotJson) {
+    ZeltoInitializer::SetDebugLog(true);
+    SetUpNetwork();
+    const std::vector<std::string> bodies = {
+        "\xEF\xBB\xBF{\"access_token\":\"SECRET1\"}",  // a byte order mark first
+        R"({"access_token":"SECRET2","n":1)",          // cut short
+        "<html><p>upstream: token=SECRET3; password: SECRET4</p></html>",  // a proxy's page
+        "ticket=SECRET5&x=1"};
+    for (const auto& body : bodies) {
+        Outcome<ThingPtr> outcome;
+        Send<ThingPtr>(std::make_shared<StoredMapRequest>("get", "/x"), outcome);
+        http_->Respond(http_->Count() - 1, 502, body);
+        EXPECT_EQ(outcome.failures, 1);
+    }
+    const auto lines = CoreLinesWith("AndroidBridgeCallable - Success - ");
+    ASSERT_EQ(lines.size(), bodies.size());
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+        EXPECT_NE(line.find("***"), std::string::npos) << line;
+    }
 }
 
 TEST_F(NetworkServiceTest, DecodeFailureLogsTheNetworkLineWithoutTheBodyText) {

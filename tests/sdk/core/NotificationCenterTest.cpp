@@ -194,6 +194,19 @@ TEST_F(NotificationCenterTest, TypedKeysOfPlainValuesAndTexts) {
     EXPECT_EQ(CoreLines().size(), 1u);
 }
 
+// A typed key reads an integer only when it fits exactly: the empty value
+// and an Error line otherwise (cut down, 4294967297 would be 1).
+TEST_F(NotificationCenterTest, TypedKeysReadIntegersThatFitExactly) {
+    NotificationObserver observer;
+    const NotificationKey<int> seconds("SDK.Compliance.TimeLeft.int");
+    std::vector<int> seen;
+    Center().AddObserver(observer, seconds, [&](const int& v) { seen.push_back(v); });
+    for (const char* text : {"30", "30.0", "4294967297", "30.5", "true"})
+        Center().Post(seconds, std::string(text));
+    EXPECT_EQ(seen, (std::vector<int>{30, 30, 0, 0, 0}));
+    EXPECT_EQ(CoreLines().size(), 3u);
+}
+
 TEST_F(NotificationCenterTest, AnEmptyTypedHandlerIsKeptAndDoesNothing) {
     NotificationObserver observer;
     const NotificationKey<int> key("k");

@@ -105,6 +105,7 @@ TEST(ServiceErrorTest, CodeMustBeA32BitInteger) {
         {R"({"code":-2147483648})", true, -2147483648},
         {R"({"code":2147483647})", true, 2147483647},
         {R"({"code":401.0})", true, 401},
+        {R"({"code":1001.7})", false, 0},  // a fraction is no code either
         {R"({"code":4294967296})", false, 0},
         {R"({"code":2147483648})", false, 0},
         {R"({"code":-2147483649})", false, 0},

@@ -297,6 +297,18 @@ TEST_F(ServerConfigurationTest, FetchWithoutNetworkModuleAnswersTheCallerOnce) {
     EXPECT_EQ(ErrorLines().size(), 1u);
 }
 
+// A member that does not fit its type makes the answer undecodable: cut to
+// 32 bits this category would read 1, a login option.
+TEST_F(ServerConfigurationTest, ACategoryBeyond32BitsIsADecodeErrorNotCategoryOne) {
+    Start();
+    http_->Respond(0, 200, R"({"app_auth_item":[{"category":4294967297,"enable":true}]})");
+    EXPECT_TRUE(posted_.empty());
+    EXPECT_FALSE(Configuration().IsUpdated());
+    ASSERT_EQ(ErrorLines().size(), 2u);
+    EXPECT_EQ(ErrorLines()[0].rfind("[ ZeltoCore ] 获取应用配置失败，-1 - ", 0), 0u);
+    EXPECT_EQ(http_->Count(), 2u);  // the first fetch failed: the backup gateway
+}
+
 // An empty body or JSON null is no configuration: a failed fetch.
 class NoConfigurationAnswerTest : public ServerConfigurationTest,
                                   public ::testing::WithParamInterface<const char*> {};

@@ -83,6 +83,40 @@ TEST_F(StorageTest, MissingEmptyAndUnreadableTextsGiveTheDefaultSilently) {
     EXPECT_TRUE(CoreLines().empty());
 }
 
+// An integer is read only when it fits the type exactly; anything else is
+// unreadable and gives the caller's default (cut down, 4294967296 read as an
+// int would be 0 and 4294967297 would be 1).
+TEST_F(StorageTest, AnIntegerThatDoesNotFitTheTypeGivesTheDefault) {
+    struct Row {
+        const char* text;
+        int asInt;  // the read with default -7
+        std::int64_t asLong;
+        unsigned asUnsigned;
+    };
+    const Row rows[] = {
+        {"5", 5, 5, 5},
+        {"5.0", 5, 5, 5},
+        {"5.7", -7, -7, 7},
+        {"-1", -1, -1, 7},
+        {"4294967296", -7, 4294967296LL, 7},
+        {"4294967297", -7, 4294967297LL, 7},
+        {"9223372036854775808", -7, -7, 7},
+        {"true", -7, -7, 7},
+        {"\"5\"", -7, -7, 7},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        WriteRaw("n", row.text);
+        EXPECT_EQ(Storage().Get("n", -7), row.asInt);
+        EXPECT_EQ(Storage().Get<std::int64_t>("n", -7), row.asLong);
+        EXPECT_EQ(Storage().Get("n", 7u), row.asUnsigned);
+    }
+    // A record's member by the same rule: the record is unreadable.
+    WriteRaw("r", R"({"name":"n","level":4294967297})");
+    EXPECT_EQ(Storage().Get("r", Account{"d", 1}), (Account{"d", 1}));
+    EXPECT_TRUE(CoreLines().empty());
+}
+
 TEST_F(StorageTest, AStoredNullIsNullForTextsAndRecordsButTheDefaultForPlainValues) {
     WriteRaw("null", "null");
     EXPECT_EQ(Storage().Get<std::string>("null", "default"), "");
