@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer and warnings as errors, runs every test; then
-# builds with ThreadSanitizer and runs the threaded tests.
+# builds with ThreadSanitizer and runs every test whose program starts
+# threads.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -20,7 +21,5 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 300
 
-# Threaded code under ThreadSanitizer: suites named "...Threads" plus the
-# cases that post or store from several threads.
-TESTS_REGEX='Threads\.|Concurrent|FromWorkerThreads|FromManyThreads|OnMainThreadAfterAFrame|ReachesTheSdkOnTheMainThread|Dispatcher' \
-  scripts/tsan.sh
+# Every test whose program starts threads, under ThreadSanitizer.
+scripts/tsan.sh

@@ -24,6 +24,31 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
 fi
+# A freshly booted machine often runs apt on its own: each command waits up
+# to 10 minutes for apt's locks instead of failing. apt-get waits for the
+# dpkg lock itself (DPkg::Lock::Timeout); "update" does not wait for the
+# package-lists lock, so it is tried again while another apt holds a lock.
+LOCK_WAIT_SECONDS=600
+apt_get() {
+  local deadline=$((SECONDS + LOCK_WAIT_SECONDS)) left output rc
+  output=$(mktemp)
+  while :; do
+    left=$((deadline - SECONDS))
+    [ "$left" -gt 0 ] || left=0
+    set +e
+    $SUDO env DEBIAN_FRONTEND=noninteractive LC_ALL=C \
+      apt-get -o "DPkg::Lock::Timeout=$left" "$@" 2>&1 | tee "$output"
+    rc=${PIPESTATUS[0]}
+    set -e
+    if [ "$rc" -eq 0 ] || ! grep -q "Could not get lock" "$output" || [ "$SECONDS" -ge "$deadline" ]; then
+      rm -f "$output"
+      return "$rc"
+    fi
+    echo "Waiting for another apt process to release its lock..."
+    sleep 5
+  done
+}
+
 echo "Installing: ${missing[*]}"
-$SUDO apt-get update
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y "${missing[@]}"
+apt_get update
+apt_get install -y "${missing[@]}"

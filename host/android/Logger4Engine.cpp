@@ -20,8 +20,7 @@ void Write(platform::LogLevel level, const std::string& tag, const std::string& 
     if (platform::Player::HasCurrent()) {
         platform::Player::Current().Log().Write(level, line);
     } else {
-        static platform::EngineLog fallback;  // stderr when no player runs
-        fallback.Write(level, line);
+        platform::StderrLog().Write(level, line);
     }
 }
 

@@ -14,6 +14,7 @@ struct SystemState {
     bool initialized = false;
     AssetLogger logger;
     WebRequestFactory factory;
+    std::size_t maxManifestBytes = AssetSystem::kDefaultMaxManifestBytes;
     std::map<std::string, std::unique_ptr<AssetPackage>> packages;
     AssetPackage* defaultPackage = nullptr;
 };
@@ -59,6 +60,14 @@ std::unique_ptr<WebRequest> AssetSystem::CreateWebRequest(const std::string& url
     auto request = WebRequest::Get(url);
     request->SetTimeoutSeconds(kDefaultTimeoutSeconds);
     return request;
+}
+
+void AssetSystem::SetMaxManifestBytes(std::size_t bytes) {
+    State().maxManifestBytes = bytes > 0 ? bytes : kDefaultMaxManifestBytes;
+}
+
+std::size_t AssetSystem::MaxManifestBytes() {
+    return State().maxManifestBytes;
 }
 
 AssetPackage* AssetSystem::TryGetPackage(const std::string& name) {

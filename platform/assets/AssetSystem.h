@@ -1,6 +1,7 @@
 #pragma once
 // The asset-package system: named packages and the web-request factory they
 // use. Process-wide; main thread only.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +28,12 @@ public:
     // 60 s time-out).
     static void SetWebRequestFactory(WebRequestFactory factory);
     static std::unique_ptr<WebRequest> CreateWebRequest(const std::string& url);
+
+    // Cap of a manifest download (16 MiB by default); a larger manifest
+    // fails its try. 0 restores the default.
+    static constexpr std::size_t kDefaultMaxManifestBytes = 16u * 1024u * 1024u;
+    static void SetMaxManifestBytes(std::size_t bytes);
+    static std::size_t MaxManifestBytes();
 
     // Packages live for the process. CreatePackage throws std::logic_error
     // for a name already taken; GetPackage for a missing one.

@@ -115,17 +115,19 @@ void UpdatePackageManifestOperation::OnStart() {
         return;
     }
     fs_ = state_->fileSystem;
-    // Parsing is the check, so a bad manifest from the main server is tried
-    // again from the fallback.
+    // Parsing is the check (on the fetch's worker thread), so a bad manifest
+    // from the main server is tried again from the fallback.
+    manifest_ = std::make_shared<std::optional<PackageManifest>>();
     fetch_ = std::make_unique<detail::RemoteFileFetch>(
         fs_->Remote(), ManifestFileName(state_->name, version_), kMetaFileTries, timeoutSeconds_,
-        std::string(), [this](const std::string& bytes) {
+        std::string(),
+        [parsed = manifest_, name = state_->name, version = version_](const std::string& bytes) {
             std::string error;
-            manifest_ = PackageManifest::Parse(bytes, state_->name, version_, error);
-            return manifest_ ? std::string()
-                             : "Invalid manifest " + ManifestFileName(state_->name, version_) +
-                                   ": " + error;
-        });
+            *parsed = PackageManifest::Parse(bytes, name, version, error);
+            return *parsed ? std::string()
+                           : "Invalid manifest " + ManifestFileName(name, version) + ": " + error;
+        },
+        AssetSystem::MaxManifestBytes());
 }
 
 void UpdatePackageManifestOperation::OnUpdate() {
@@ -135,7 +137,7 @@ void UpdatePackageManifestOperation::OnUpdate() {
         Fail("Update package manifest failed: " + fetch_->Error());
         return;
     }
-    state_->manifest = std::make_shared<const PackageManifest>(std::move(*manifest_));
+    state_->manifest = std::make_shared<const PackageManifest>(std::move(**manifest_));
     Succeed();
 }
 

@@ -56,8 +56,9 @@ private:
     std::string version_;
 };
 
-// Fetches "<package>_<version>.json", validates it and makes it the active
-// manifest of the package.
+// Fetches "<package>_<version>.json" (at most AssetSystem::MaxManifestBytes),
+// validates it off the main thread and makes it the active manifest of the
+// package.
 class UpdatePackageManifestOperation final : public AsyncOperation {
 public:
     UpdatePackageManifestOperation(std::shared_ptr<detail::PackageState> state, std::string version,
@@ -71,8 +72,9 @@ private:
     std::string version_;
     int timeoutSeconds_;
     std::shared_ptr<const detail::CacheFileSystem> fs_;
+    // Written by the fetch's check on its worker, read once the fetch is done.
+    std::shared_ptr<std::optional<PackageManifest>> manifest_;
     std::unique_ptr<detail::RemoteFileFetch> fetch_;
-    std::optional<PackageManifest> manifest_;
 };
 
 // Downloads the bundles of some assets that are not in the cache (checked at

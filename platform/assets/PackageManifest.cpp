@@ -76,11 +76,14 @@ std::optional<PackageManifest> PackageManifest::Parse(std::string_view text,
                                                       std::string_view packageName,
                                                       std::string_view packageVersion,
                                                       std::string& error) {
-    const Json j = Json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        error = "manifest is not a JSON object";
+    // Outside input: nesting deeper than the project's limit is malformed.
+    const std::optional<Json> parsed = TryParseJson(text);
+    if (!parsed || !parsed->is_object()) {
+        error = "manifest is not a JSON object (of at most " + std::to_string(kMaxJsonDepth) +
+                " levels)";
         return std::nullopt;
     }
+    const Json& j = *parsed;
     for (auto [member, expected] :
          {std::pair{"package", packageName}, std::pair{"version", packageVersion}}) {
         auto it = j.find(member);

@@ -30,8 +30,34 @@ const char* ToString(LogLevel level) {
 
 EngineLog::EngineLog() : sink_(WriteToStderr) {}
 
+std::string EscapeControlCharacters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 || c == '\t') {
+            out.push_back(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 0xF]);
+        }
+    }
+    return out;
+}
+
+EngineLog& StderrLog() {
+    static EngineLog log;  // any thread (EngineLog locks)
+    return log;
+}
+
 void EngineLog::Write(LogLevel level, std::string_view line) {
-    const std::string text(line);
+    const std::string text = EscapeControlCharacters(line);
     if (tWriting == this) {  // nested write: the lock is already ours
         try {
             sink_(level, text);

@@ -2,7 +2,8 @@
 // The engine log: Log, Warning and Error lines to a sink (stderr by
 // default) and to any listeners. Thread-safe: the sink and the listeners are
 // called under a lock, one line at a time. A line written from inside a
-// sink or listener goes to the sink only.
+// sink or listener goes to the sink only. Every record is one line: its
+// control characters are escaped before the sink and the listeners see it.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -40,6 +41,14 @@ private:
     std::map<std::uint64_t, Listener> listeners_;
     std::uint64_t nextListenerId_ = 1;
 };
+
+// The record as one line: CR, LF and the other C0 control characters but
+// tab are written as the two characters \r, \n or the four \xNN (lower-case
+// hex); every other byte stays as it is.
+std::string EscapeControlCharacters(std::string_view text);
+
+// The log for lines written when no player runs (stderr).
+EngineLog& StderrLog();
 
 // Writes the Error line "<context>: <what>" for the exception being handled
 // (call from a catch block).

@@ -30,7 +30,7 @@ void ReportByDefault(const std::exception_ptr& error) {
     if (Player::HasCurrent()) {
         Player::Current().Log().Error(line);
     } else {
-        std::fprintf(stderr, "[Error] %s\n", line.c_str());
+        StderrLog().Error(line);
     }
 }
 

@@ -6,17 +6,21 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <mutex>
+
+#include "platform/base/Crypto.h"
 
 namespace platform::modules {
 
 namespace {
 
 // Modules stay loaded for the process: their code may be referenced by
-// callbacks they registered. Guarded by its mutex (Load may run anywhere).
+// callbacks they registered. Each distinct image is loaded once, keyed by its
+// SHA-256. Guarded by its mutex (Load may run anywhere).
 struct LoadedModules {
     std::mutex mutex;
-    std::vector<std::shared_ptr<Assembly>> all;
+    std::map<std::string, std::shared_ptr<Assembly>> byDigest;
 };
 
 LoadedModules& Loaded() {
@@ -180,6 +184,13 @@ std::shared_ptr<Assembly> Assembly::Load(std::string_view bytes) {
         throw BadImageFormatException("The bytes are not a module image");
     }
 
+    // An image loaded already is the same module: no second copy, memory
+    // file or descriptor (an in-process re-boot loads the same bytes again).
+    const std::string digest = Sha256(bytes);
+    std::lock_guard lock(Loaded().mutex);  // dlerror is per thread, but keep loads in order
+    if (auto it = Loaded().byDigest.find(digest); it != Loaded().byDigest.end())
+        return it->second;
+
     FileDescriptor fd(::memfd_create("quorvel-module", MFD_CLOEXEC));
     if (fd.Get() < 0) {
         throw FileLoadException(std::string("Could not create the module's memory file: ") +
@@ -187,7 +198,6 @@ std::shared_ptr<Assembly> Assembly::Load(std::string_view bytes) {
     }
     WriteAll(fd.Get(), bytes);
 
-    std::lock_guard lock(Loaded().mutex);  // dlerror is per thread, but keep loads in order
     const std::string path = "/proc/self/fd/" + std::to_string(fd.Get());
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
@@ -207,7 +217,7 @@ std::shared_ptr<Assembly> Assembly::Load(std::string_view bytes) {
         const QuorvelModuleDescriptor* d = CallIntoModule([&] { return fn(); });
         ValidateDescriptor(d);
         std::shared_ptr<Assembly> assembly(new Assembly(handle, *d));
-        Loaded().all.push_back(assembly);
+        Loaded().byDigest.emplace(digest, assembly);
         return assembly;
     } catch (const BadImageFormatException&) {
         ::dlclose(handle);

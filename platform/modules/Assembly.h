@@ -61,7 +61,8 @@ private:
 class Assembly {
 public:
     // Loads a module from its bytes (a memory file opened by the dynamic
-    // loader, RTLD_NOW | RTLD_LOCAL) and reads its descriptor.
+    // loader, RTLD_NOW | RTLD_LOCAL) and reads its descriptor. Bytes
+    // identical to a module loaded before give that module (same statics).
     // BadImageFormatException when the bytes are not a module with a valid
     // descriptor; FileLoadException when the memory file fails.
     static std::shared_ptr<Assembly> Load(std::string_view bytes);

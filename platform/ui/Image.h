@@ -2,7 +2,7 @@
 // An image that shows a sprite (a picture of a known pixel size).
 #include <memory>
 
-#include "platform/engine/Scene.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/Vector2.h"
 
 namespace platform::ui {
@@ -13,7 +13,7 @@ struct Sprite {
     Vector2 Size() const { return {width, height}; }
 };
 
-class Image : public Component {
+class Image : public Graphic {
 public:
     std::shared_ptr<Sprite> sprite;  // null: no picture
 };

@@ -156,6 +156,9 @@ TEST_F(AOTMetadataLoaderTest, AFileThatStillFailsCostsOneErrorLineAndTheOthersLo
 
 TEST_F(AOTMetadataLoaderTest, CancellationEndsTheReadAtOnce) {
     platform::CancellationTokenSource source;
+    // Cancelled before the wait: a local file may be read by then, and the
+    // wait would not suspend at all.
+    source.Cancel();
     bool canceled = false;
     platform::Spawn([](platform::CancellationToken token, bool* c) -> platform::Task<void> {
         try {
@@ -164,7 +167,6 @@ TEST_F(AOTMetadataLoaderTest, CancellationEndsTheReadAtOnce) {
             *c = true;
         }
     }(source.Token(), &canceled));
-    source.Cancel();
     EXPECT_TRUE(canceled);
     P().RunFrames(5, 0);
     EXPECT_THAT(Logs().Matching("[AOTMetadataLoader]"), IsEmpty());

@@ -47,6 +47,24 @@ TEST(AppConfigTest, RemoteServicesServeTheContentPackageFolder) {
     EXPECT_EQ(services.GetRemoteFallbackURL("a.bundle"), services.GetRemoteMainURL("a.bundle"));
 }
 
+// A file name is one path segment of the URL, whatever the server named it.
+TEST(AppConfigTest, RemoteServicesEscapeTheFileNameAsOnePathSegment) {
+    AppConfig::SetContentServerBaseUrl("https://cdn.quorvel.example");
+    const std::string folder = AppConfig::GetContentServerUrl();
+    const std::pair<const char*, const char*> rows[] = {
+        {"GameLogic_dll_0123abcd.bundle", "GameLogic_dll_0123abcd.bundle"},
+        {"DefaultPackage_1.0~rc-2.json", "DefaultPackage_1.0~rc-2.json"},
+        {"DefaultPackage_1.0 #beta?x=1.json", "DefaultPackage_1.0%20%23beta%3Fx%3D1.json"},
+        {"a%20b&c+d.bundle", "a%2520b%26c%2Bd.bundle"},
+        {"版本.bundle", "%E7%89%88%E6%9C%AC.bundle"},
+    };
+    const AppRemoteServices services;
+    for (const auto& [name, escaped] : rows) {
+        EXPECT_EQ(services.GetRemoteMainURL(name), folder + escaped) << name;
+        EXPECT_EQ(services.GetRemoteFallbackURL(name), folder + escaped) << name;
+    }
+}
+
 TEST(AppConfigTest, ResourceHostAndPathComeFromTheContentUrl) {
     struct Case {
         const char* base;

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
+#include <string>
+#include <string_view>
 
+#include "launcher/AOTMetadataLoader.h"
 #include "launcher/LaunchTraceClient.h"
 #include "launcher/LaunchTraceRecorder.h"
 #include "launcher/LaunchTraceStorage.h"
@@ -18,6 +22,7 @@
 namespace boottest {
 namespace {
 
+using Quorvel::Launcher::AOTMetadataLoader;
 using Quorvel::Launcher::LaunchTraceClient;
 using Quorvel::Launcher::LaunchTraceStorage;
 using ::testing::ElementsAre;
@@ -477,6 +482,33 @@ TEST_F(AppEntryTest, ManifestNamingAPathOutsideTheCacheIsRefused) {
     EXPECT_EQ(server_->RequestCount(devserver::RequestKind::Bundle), 0);
 }
 
+// Names the server chose travel escaped: a version and a bundle with "#",
+// "?" and a space are fetched as the files they name.
+TEST_F(AppEntryTest, VersionAndBundleNamesWithUrlCharactersAreFetchedAsNamed) {
+    const std::string version = "1.0 #rc?2";
+    const std::string bundleName = "Game Logic #1?x=2.bundle";
+    std::filesystem::remove_all(contentDir_.Path());
+    std::filesystem::create_directories(contentDir_.Path());
+    WriteFile(contentDir_.Path() / "DefaultPackage.version", version);
+    WriteFile(contentDir_.Path() / bundleName, SampleModuleBytes());
+    WriteFile(contentDir_.Path() / ("DefaultPackage_" + version + ".json"),
+              R"({"package":"DefaultPackage","version":")" + version + R"(","bundles":[)" +
+                  R"({"name":")" + bundleName + R"(","size":)" + std::to_string(bundle_.size) +
+                  R"(,"sha256":")" + bundle_.sha256 + R"(","assets":[")" + kDllName + R"("]}]})");
+    AppEntry& entry = AddAppEntry();
+    BootToEnd(entry);
+
+    ASSERT_EQ(entry.State(), BootState::HandedOver);
+    EXPECT_EQ(Records(entry.LaunchTrace().State().stages), kBootRecords);
+    EXPECT_EQ(entry.PackageVersion(), version);
+    EXPECT_EQ(server_->RequestCount(devserver::RequestKind::Manifest), 1);
+    EXPECT_EQ(server_->RequestCount(devserver::RequestKind::Bundle), 1);
+    EXPECT_TRUE(std::filesystem::exists(
+        platform::assets::AssetSystem::GetPackage(AppConfig::PackageName).CacheRoot() / "bundles" /
+        bundleName))
+        << "the cache file keeps the manifest's name";
+}
+
 TEST_F(AppEntryTest, AnEmptyMetadataFileIsLoggedAndTheMetadataStageStillEndsOk) {
     WriteFile(assetsDir_.Path() / "AOTDlls" / "QuorvelTasks.dll.bytes", "");
     AppEntry& entry = AddAppEntry();
@@ -592,6 +624,15 @@ void PrintTo(const DestroyCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// Lengthens the first metadata file (its payload is opaque) so that its read
+// is still on its way in the frame of the destroy: a small local file may be
+// read before the loader's wait, and the stage would pass in that frame.
+void SlowDownTheFirstMetadataRead() {
+    const auto file = AOTMetadataLoader::GetMetadataPath(
+        AOTMetadataLoader::GetMetadataFileName(AppConfig::AOTMetaAssemblies.front()));
+    std::ofstream(file, std::ios::binary | std::ios::app) << std::string(48u << 20, '\0');
+}
+
 class AppEntryDestroyTest : public AppEntryTest,
                             public ::testing::WithParamInterface<DestroyCase> {};
 
@@ -611,6 +652,9 @@ TEST_P(AppEntryDestroyTest, EndsTheBootSilently) {
         stopper = &P().CreateObject("stopper")->AddComponent<AssetDriverStopper>();
         stopper->everyTime = true;
         stopper->when = [&] { return lastStageIs(c.hangFromStage); };
+    }
+    if (std::string_view(c.name) == "MetadataRead") {
+        SlowDownTheFirstMetadataRead();
     }
     AddAppEntry();
     ASSERT_TRUE(

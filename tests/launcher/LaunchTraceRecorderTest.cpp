@@ -294,6 +294,8 @@ TEST_F(LaunchTraceRecorderTest, UnfinishedEnvIsMappedToAReportEnv) {
                                                          {"develop", "dev"},
                                                          {"staging", "dev"},
                                                          {"", "dev"}};
+    // No flush: the server's quick answer could empty the queue inside Begin.
+    Quorvel::Launcher::AppConfig::SetLaunchTraceReportBaseUrl("");
     for (const auto& [stored, sent] : cases) {
         LaunchTraceStorage::WriteTrace(Unfinished(stored));
         LaunchTraceRecorder recorder;

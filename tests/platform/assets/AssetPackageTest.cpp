@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform/base/Json.h"
 #include "platform/engine/Awaitables.h"
@@ -231,6 +233,83 @@ TEST_F(AssetPackageTest, ManifestContentIsValidated) {
                                content_.Path() / (packageName_ + "_v9.json"));
     auto op = Run(package_->UpdatePackageManifestAsync("v9", 30));
     EXPECT_NE(op->Error().find("manifest version is not \"v9\""), std::string::npos) << op->Error();
+}
+
+// A manifest larger than the cap (a setting, 16 MiB by default) is not
+// downloaded whole: the try fails and nothing becomes active.
+TEST_F(AssetPackageTest, ManifestOverTheCapIsRefused) {
+    constexpr std::size_t kDefault = 16u * 1024u * 1024u;
+    const struct {
+        std::size_t setting;  // 0: the default
+        std::size_t size;
+        bool accepted;
+    } rows[] = {
+        {0, kDefault, true},
+        {0, kDefault + 1, false},
+        {4096, 4096, true},
+        {4096, 4097, false},
+    };
+    EXPECT_EQ(AssetSystem::MaxManifestBytes(), kDefault);
+    Run(package_->InitializeAsync(Parameters()));
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.setting) + " / " + std::to_string(row.size));
+        AssetSystem::SetMaxManifestBytes(row.setting);
+        const std::string version = "cap" + std::to_string(++n);
+        Publish({{kModule, ModuleBytes()}}, version);
+        const fs::path file = content_.Path() / (packageName_ + "_" + version + ".json");
+        std::string text;
+        {
+            std::ifstream in(file, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        ASSERT_LT(text.size(), row.size);
+        text.resize(row.size, ' ');  // still the same JSON
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+
+        auto op = Run(package_->UpdatePackageManifestAsync(version, 30));
+        if (row.accepted) {
+            EXPECT_EQ(op->Status(), OperationStatus::Succeeded) << op->Error();
+            EXPECT_EQ(package_->GetPackageVersion(), version);
+        } else {
+            EXPECT_EQ(op->Status(), OperationStatus::Failed);
+            EXPECT_NE(op->Error().find("Response too large"), std::string::npos) << op->Error();
+            EXPECT_NE(package_->GetPackageVersion(), version);
+        }
+    }
+}
+
+// The manifest comes from outside: nesting deeper than 256 levels is
+// malformed, however small the text.
+TEST_F(AssetPackageTest, ManifestNestedDeeperThanTheLimitIsRefused) {
+    const struct {
+        std::size_t levels;  // of the manifest, its own object counted
+        bool accepted;
+    } rows[] = {{256, true}, {257, false}, {50000, false}};
+    Run(package_->InitializeAsync(Parameters()));
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.levels);
+        const std::string version = "deep" + std::to_string(++n);
+        Publish({{kModule, ModuleBytes()}}, version);
+        const fs::path file = content_.Path() / (packageName_ + "_" + version + ".json");
+        std::string text;
+        {
+            std::ifstream in(file, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const std::size_t arrays = row.levels - 1;
+        text.insert(1, R"("extra":)" + std::string(arrays, '[') + std::string(arrays, ']') + ",");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+
+        auto op = Run(package_->UpdatePackageManifestAsync(version, 30));
+        if (row.accepted) {
+            EXPECT_EQ(op->Status(), OperationStatus::Succeeded) << op->Error();
+        } else {
+            EXPECT_EQ(op->Status(), OperationStatus::Failed);
+            EXPECT_NE(op->Error().find("is not a JSON object"), std::string::npos) << op->Error();
+        }
+    }
 }
 
 TEST_F(AssetPackageTest, UnsafeVersionTextIsRefused) {

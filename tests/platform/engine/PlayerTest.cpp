@@ -7,6 +7,8 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/engine/Facts.h"
 #include "platform/engine/Log.h"
@@ -199,6 +201,36 @@ TEST(EngineLogTest, ListenersSeeEveryLineUntilRemoved) {
     log.Log("two");
     EXPECT_EQ(heard, (std::vector<std::string>{"Warning:one"}));
     EXPECT_EQ(capture.Texts(), (std::vector<std::string>{"one", "nested", "two"}));
+}
+
+// A record is one line whatever the message holds: a server text with a
+// line break cannot forge a second line.
+TEST(EngineLogTest, WritesControlCharactersEscapedSoEachRecordIsOneLine) {
+    struct Row {
+        std::string message;
+        std::string written;
+    };
+    const std::vector<Row> rows = {
+        {"version 1\n[Error] forged", R"(version 1\n[Error] forged)"},
+        {"a\r\nb", R"(a\r\nb)"},
+        {"cr\ronly", R"(cr\ronly)"},
+        {std::string("nul\0byte", 8), R"(nul\x00byte)"},
+        {"\x1b[31mred\x1f\x01", R"(\x1b[31mred\x1f\x01)"},
+        {"tab\tstays", "tab\tstays"},
+        {"del\x7f and \xe7\x89\x88\xe6\x9c\xac stay", "del\x7f and \xe7\x89\x88\xe6\x9c\xac stay"},
+        {R"(a backslash \n stays)", R"(a backslash \n stays)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.written);
+        platform::EngineLog log;
+        std::vector<std::string> heard;
+        log.AddListener(
+            [&](platform::LogLevel, const std::string& text) { heard.push_back(text); });
+        testing::internal::CaptureStderr();
+        log.Warning(row.message);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Warning] " + row.written + "\n");
+        EXPECT_EQ(heard, (std::vector<std::string>{row.written}));
+    }
 }
 
 }  // namespace

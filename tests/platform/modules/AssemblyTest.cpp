@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +15,13 @@ std::string ReadModule(const std::string& file) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+std::size_t OpenDescriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
 }
 
 std::string TypeNameOfLoadError(std::string_view bytes) {
@@ -91,11 +99,25 @@ TEST_F(AssemblyTest, ErrorsThrownInsideTheModuleBecomeTargetInvocationException)
     }
 }
 
-TEST_F(AssemblyTest, LoadingTheSameBytesAgainGivesAnIndependentCopy) {
-    auto second = Assembly::Load(ReadModule("libquorvel_FixtureModule.so"));
-    second->GetType("GameEntryState")->GetProperty("AppVersion")->SetValue(2);
+// An in-process re-boot loads the same bytes again: no second copy, and no
+// second memory file held open. Other bytes are another module.
+TEST_F(AssemblyTest, LoadingTheSameBytesAgainGivesTheLoadedModuleAndOtherBytesACopy) {
+    const std::string bytes = ReadModule("libquorvel_FixtureModule.so");
+    const auto before = OpenDescriptors();
+    for (int reboot = 0; reboot < 3; ++reboot) {
+        auto again = Assembly::Load(bytes);
+        EXPECT_EQ(again, assembly_);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
     T("GameEntryState").GetProperty("AppVersion")->SetValue(1);
-    EXPECT_EQ(second->GetType("GameEntryState")->GetProperty("AppVersion")->GetInt(), 2);
+
+    // One byte more is another image (the loader ignores trailing bytes).
+    auto changed = Assembly::Load(bytes + '\0');
+    EXPECT_NE(changed, assembly_);
+    EXPECT_EQ(OpenDescriptors(), before + 1);
+    changed->GetType("GameEntryState")->GetProperty("AppVersion")->SetValue(2);
+    EXPECT_EQ(T("GameEntryState").GetProperty("AppVersion")->GetInt(), 1);
+    EXPECT_EQ(Assembly::Load(bytes + '\0'), changed);
 }
 
 TEST_F(AssemblyTest, AnotherModuleLoadedLaterIsReadFromItsOwnBytes) {

@@ -152,6 +152,18 @@ TEST_P(EngineNetworkCodeTest, MapsTheOutcome) {
 INSTANTIATE_TEST_SUITE_P(CodeTable, EngineNetworkCodeTest, ::testing::ValuesIn(CodeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Outside the table: its answer is made only when this case asks for it.
+TEST_F(EngineNetworkTest, AnAnswerOverTheResponseCapIsADataError) {
+    server_.Route("POST", "/v1/things", [](const testsupport::RecordedRequest&) {
+        return Reply(200, std::string(platform::WebRequest::MaxResponseBytes + 1, ' '));
+    });
+    RunCase({.name = "OverTheCap",
+             .retry = true,
+             .code = -1002,
+             .message = "Response too large",
+             .lines = {"请求失败：服务端响应数据内容不正确Response too large"}});
+}
+
 // --- Resends
 
 TEST_F(EngineNetworkTest, ResendAfterRefreshMayItselfBeResentOnceForTheNetwork) {
@@ -202,9 +214,9 @@ TEST_F(EngineNetworkTest, DeleteSendsItsParametersAsJsonBodyAndOnlyGetUsesTheQue
     EXPECT_EQ(sent[1].body, "");
     EXPECT_EQ(sent[1].Header("sign"), "");  // a GET is never signed
     EXPECT_TRUE(HasNetworkLine("DELETE 请求 url = " + Address("/v1/things")));
+    // The engine log writes the indented text as one line.
     EXPECT_TRUE(
-        HasNetworkLine("请求参数 ↓ \n{\n  \"id\": 7,\n  \"name\": \"a b\",\n"
-                       "  \"app_id\": \"app-42\"\n}"));
+        HasNetworkLine(R"(请求参数 ↓ \n{\n  "id": 7,\n  "name": "a b",\n  "app_id": "app-42"\n})"));
     EXPECT_TRUE(
         HasNetworkLine("GET 请求 url = " + Address("/v1/things?id=7&name=a%20b&app_id=app-42")));
 }

@@ -81,12 +81,16 @@ TEST_F(LocalizationTest, LooksUpTheCurrentLanguageWithTheIdentifierAsFallback) {
     WriteTable("account_ui_i18n.csv",
                "Identifier,zh,zh-hant,en\n"
                "login,登录,登錄,Login\n"
-               "only_en,,,English only\n");
+               "only_en,,,English only\n"
+               " padded ,  两边 ,\t,x\n");
     Loc().LoadStringsFromResources("account_ui_i18n");
 
     EXPECT_EQ(Loc().CurrentLanguage(), PlatformLanguage::Chinese);
     EXPECT_EQ(Loc().GetLocalizedString("login"), "登录");
     EXPECT_EQ(Loc().GetLocalizedString("only_en"), "");  // stored empty cell
+    // Data cells are kept as read, spaces and all.
+    EXPECT_EQ(Loc().GetLocalizedString(" padded "), "  两边 ");
+    EXPECT_EQ(Loc().GetLocalizedString("padded"), "padded");
     EXPECT_EQ(Loc().GetLocalizedString("unknown"), "unknown");
     EXPECT_EQ(Loc().GetLocalizedString(""), "");
 
@@ -133,6 +137,10 @@ TEST_F(LocalizationTest, LaterRowsAndFilesWinAndAFileNameMayCarryItsExtension) {
     EXPECT_EQ(Loc().GetLocalizedString("k"), "second");
     Loc().LoadStringsFromResources("b.txt");
     EXPECT_EQ(Loc().GetLocalizedString("k"), "third");
+    // Every occurrence of the extension goes.
+    WriteTable("c.csv", "Identifier,zh\nk,fourth\n");
+    Loc().LoadStringsFromResources("c.txt.txt");
+    EXPECT_EQ(Loc().GetLocalizedString("k"), "fourth");
 }
 
 TEST_F(LocalizationTest, ALongRowStopsLoadingWithOneErrorLine) {

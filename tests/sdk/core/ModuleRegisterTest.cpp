@@ -180,6 +180,23 @@ TEST_F(ZeltoInitializerTest, FallbackAgreementServiceWithTheTemporaryAddressesWh
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + expected.size()), expected);
 }
 
+TEST_F(ZeltoInitializerTest, EachTemporaryAddressReachesItsOwnGetter) {
+    ZeltoInitializer::SetDebugLog(true);
+    auto config = Config("app");
+    config->TempPrivacyProtocolURL = "https://example.test/privacy";
+    config->TempChildProtocolURL = "https://example.test/child";
+    ZeltoInitializer::Start(config);
+
+    auto agreement = ModuleRegister::Service().Get<IRegisterAgreementService>(
+        ServiceIdentifier::AgreementService);
+    ASSERT_NE(agreement, nullptr);
+    EXPECT_EQ(agreement->GetTermsOfUseURL(), "https://example.test/terms");
+    EXPECT_EQ(agreement->GetPrivacyProtocolURL(), "https://example.test/privacy");
+    EXPECT_EQ(agreement->GetChildProtocolURL(), "https://example.test/child");
+    for (const auto& line : CoreLines())
+        EXPECT_EQ(line.find("未配置 "), std::string::npos) << line;
+}
+
 TEST_F(ZeltoInitializerTest, PrivacyModuleKeepsTheAgreementIdentifier) {
     auto privacy = std::make_shared<FakeAgreement>();
     ModuleRegister::Service().Register(privacy);

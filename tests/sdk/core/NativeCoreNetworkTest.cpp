@@ -91,10 +91,12 @@ const std::vector<TransportCase>& CodeCases() {
          .message = "busy",
          .traceId = "tr-500"},
         {.name = "Status500HtmlPage",
-         .responses = {HtmlReply(500, "<html>down</html>")},
+         .responses = {Reply(500, "<html>down</html>",
+                             {{"Content-Type", "text/html"}, {"Trace-Id", "tr-page"}})},
          .retry = true,
          .code = -1003,
          .message = "InternalServerError - <html>down</html>",
+         .traceId = "tr-page",
          .lines = {"Response: /v1/things | InternalServerError - <html>down</html>"}},
         {.name = "Status401WithoutRefresh",
          .responses = {Reply(401, "{}")},
@@ -393,9 +395,9 @@ TEST_F(NativeCoreNetworkTest, LogLinesHaveTheirTextsAndNoSecret) {
     SendAndWait(check, checked);
     ASSERT_EQ(loggedIn.successes + checked.successes, 2);
 
+    // The engine log writes the line break as "\n": one record, one line.
     EXPECT_TRUE(
-        HasNetworkLine("处理请求 /v1/login 参数 ↓ \n"
-                       R"({"account":"a@b.cn","password":"***"})"));
+        HasNetworkLine(R"(处理请求 /v1/login 参数 ↓ \n{"account":"a@b.cn","password":"***"})"));
     const std::string request =
         "发起请求: POST -> " + Address("/v1/login") +
         R"( | Headers -> {"mainland":"true","device_category":"android","Accept-Language":"en",)"

@@ -408,6 +408,8 @@ INSTANTIATE_TEST_SUITE_P(
                      500, R"({"code":true,"message":"m"})", "", true},
         ResponseCase{"NullBody", 500, "{}", "null", false, nullptr, 500, "null", "", true},
         ResponseCase{"EmptyErrorBody", 404, "{}", "", false, nullptr, 404, "", "", true},
+        ResponseCase{"NoHeadersText", 500, "", R"({"code":1001,"message":"busy"})", false,
+                     nullptr, 1001, "busy", "", false},
         ResponseCase{"HeadersNotJson", 500, "not json", R"({"code":1,"message":"m"})", false,
                      nullptr, 500, R"({"code":1,"message":"m"})", "", true},
         ResponseCase{"StatusNarrowedTo32Bits", 4294967796LL, "{}", kPage, false, nullptr, 500,

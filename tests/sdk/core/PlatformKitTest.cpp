@@ -98,9 +98,13 @@ TEST_F(PlatformKitTest, EveryKitCallGoesToItsAndroidMethod) {
                     }));
 }
 
-TEST_F(PlatformKitTest, DeviceFactsComeFromDeviceInfosReadOnce) {
+TEST_F(PlatformKitTest, DeviceFactsComeFromDeviceInfosReadOnceTheDeviceIdFromEveryRead) {
     auto info = NativePlatformKit::Service().GetNativeInfo();
     android_.Answer(kWrapper, "DeviceInfos", R"({"appName":"Changed"})");
+    for (const char* id : {"dev-1", "dev-2"}) {
+        android_.Answer(kWrapper, "DeivceUniqueIdentifier", id);
+        EXPECT_EQ(info->DeivceUniqueIdentifier(), id);
+    }
     EXPECT_EQ(info->AppName(), "Game");
     EXPECT_EQ(info->AppVersion(), "2.1");
     EXPECT_EQ(info->PackageName(), "com.q.game");
@@ -220,12 +224,15 @@ TEST_F(PlatformKitTest, DefaultKitUsesTheEngineLogAndPreferenceStore) {
     EXPECT_EQ(kit.StorageGet("kept", "d"), "v2");
 
     kit.LogInfo("[ Tag ]", "hello");
+    kit.LogWarning("[ Tag ]", "careful");
     kit.LogError("[ Tag ]", "bad");
     const auto lines = Logs().Lines();
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].level, platform::LogLevel::Info);
     EXPECT_EQ(lines[0].text, "[ Tag ]: hello");
-    EXPECT_EQ(lines[1].level, platform::LogLevel::Error);
+    EXPECT_EQ(lines[1].level, platform::LogLevel::Warning);
+    EXPECT_EQ(lines[1].text, "[ Tag ]: careful");
+    EXPECT_EQ(lines[2].level, platform::LogLevel::Error);
     auto info = kit.GetNativeInfo();
     EXPECT_EQ(info->AppVersion(), P().Facts().appVersion);
     EXPECT_EQ(info->CodeName(), "android");
