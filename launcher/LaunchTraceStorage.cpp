@@ -23,10 +23,8 @@ platform::EngineLog& Log() {
 // the boot: a failure is one warning line, and the change stays pending in
 // the store for its next flush.
 void Flush(const std::string& key) {
-    try {
-        Prefs().Save();
-    } catch (const std::exception& e) {
-        Log().Warning("[LaunchTrace] Save of " + key + " failed: " + e.what());
+    if (!Prefs().Save()) {
+        Log().Warning("[LaunchTrace] Save of " + key + " failed: " + Prefs().LastSaveError());
     }
 }
 

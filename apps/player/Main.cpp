@@ -18,6 +18,7 @@
 #include "apps/player/SplashScene.h"
 #include "apps/player/StageProgress.h"
 #include "host/android/CoreClasses.h"
+#include "host/android/perf_analyzer/DeviceInfoClass.h"
 #include "launcher/AppConfig.h"
 #include "launcher/LaunchTraceClient.h"
 #include "platform/engine/LaunchArguments.h"
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
     options.dataFolder = flags.dataFolder;
     options.assetsFolder = flags.assetsFolder;
     options.facts.reachability = flags.network;
+    options.facts.platform = flags.platform;
     platform::Player player(options);
     player.Log().SetSink(PrintLogLine);
     player.SetTimeScale(flags.timeScale);
@@ -151,6 +153,7 @@ int main(int argc, char** argv) {
               << gateways.MainlandDevelopLocalServiceApiBaseURL << ", overseas "
               << gateways.OverseasDevelopLocalServiceApiBaseURL << "\n"
               << "[player] network " << platform::ToString(flags.network) << "\n"
+              << "[player] platform " << platform::ToString(flags.platform) << "\n"
               << "[player] data " << flags.dataFolder.string() << ", assets "
               << flags.assetsFolder.string() << std::endl;
     for (const auto& [key, value] : flags.gameArgs)
@@ -158,6 +161,7 @@ int main(int argc, char** argv) {
 
     // Start-up registration of the Android side and the SDK core.
     host::android::RegisterCoreClasses();
+    host::android::DeviceInfoClass::Register();
     Quorvel::Sdk::Core::RegisterCoreModules();
 
     AppEntry& entry = player::BuildSplashScene(player);

@@ -55,6 +55,7 @@ const char* PlayerUsage() {
            "         [--data DIR] [--assets DIR] [--dll NAME] [--fps N] [--time-scale X]\n"
            "         [--frames-after-handoff N] [--linger-ms N] [--max-seconds N]\n"
            "         [--network wifi|carrier|none] [--game-arg KEY=VALUE]... [--help]\n"
+           "         [--platform android|iphone|linux|webgl|windows|osx|editor]\n"
            "  --content-url         content server, scheme and host\n"
            "  --report-url          launch-report server, scheme and host\n"
            "  --sdk-url             SDK API gateway of the DevelopLocal environment (both targets)\n"
@@ -69,6 +70,7 @@ const char* PlayerUsage() {
            "  --linger-ms           real time run after a give-up, default 2000\n"
            "  --max-seconds         longest run, default 120\n"
            "  --network             reachability the engine reports, default wifi\n"
+           "  --platform            the platform the engine runs as, default android\n"
            "  --game-arg            a launch argument of the game (repeatable), e.g.\n"
            "                        scenario=sdk-config, target=overseas\n"
            "  --help                this text\n"
@@ -98,6 +100,11 @@ std::optional<PlayerFlags> ParsePlayerFlags(int argc, const char* const* argv, s
          [&](const std::string& v) {
              const auto it = NetworkNames().find(v);
              return it != NetworkNames().end() && (flags.network = it->second, true);
+         }},
+        {"--platform",
+         [&](const std::string& v) {
+             const auto parsed = platform::ParseRuntimePlatform(v);
+             return parsed && (flags.platform = *parsed, true);
          }},
         {"--game-arg",
          [&](const std::string& v) {

@@ -28,6 +28,9 @@ struct PlayerFlags {
     // The reachability the engine reports (the demo's backend is on loopback).
     platform::InternetReachability network =
         platform::InternetReachability::ReachableViaLocalAreaNetwork;
+    // The platform the engine runs as (declared; the analyzer chooses its
+    // device layer by it).
+    platform::RuntimePlatform platform = platform::RuntimePlatform::Android;
     bool help = false;  // --help: print the usage and exit 0
 
     // A game argument "scenario" was given: the game runs that scenario and

@@ -1,5 +1,7 @@
 #pragma once
 // Full names of the Android-side classes that host/android provides.
+#include "platform/android/EnginePlayerClass.h"
+
 namespace host::android {
 
 inline constexpr const char* kZeltoSdkWrapper4Engine =
@@ -8,5 +10,15 @@ inline constexpr const char* kLogger4Engine = "com.quorvel.sdk.bridge.base.engin
 // Reserved for the HTTP service, which joins host/android later.
 inline constexpr const char* kHttpManager4Engine =
     "com.quorvel.sdk.bridge.base.engine.HttpManager4Engine";
+
+// The engine's Android player class and its field "currentActivity".
+inline constexpr const char* kEnginePlayerClass = platform::android::kEnginePlayerClass;
+inline constexpr const char* kCurrentActivityField = platform::android::kCurrentActivityField;
+// Classes of the objects reached from the activity.
+inline constexpr const char* kActivityClass = "com.quorvel.engine.QuorvelActivity";
+inline constexpr const char* kPackageManagerClass = "android.content.pm.PackageManager";
+inline constexpr const char* kPackageInfoClass = "android.content.pm.PackageInfo";
+// The performance analyzer's device class (all static methods).
+inline constexpr const char* kPerfDeviceInfoClass = "com.perfAnalyzer.DeviceInfo";
 
 }  // namespace host::android

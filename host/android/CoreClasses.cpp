@@ -4,6 +4,7 @@
 
 #include "host/android/ClassNames.h"
 #include "host/android/CoreWrapper.h"
+#include "host/android/EnginePlayer.h"
 #include "host/android/HttpManager4Engine.h"
 #include "host/android/Logger4Engine.h"
 #include "host/android/ZeltoSdkWrapper4Engine.h"
@@ -19,6 +20,7 @@ void RegisterCoreClasses() {
                              [] { return std::make_shared<ZeltoSdkWrapper4Engine>(); });
     registry.RegisterFactory(kLogger4Engine, [] { return std::make_shared<Logger4Engine>(); });
     HttpManager4Engine::Register(registry);
+    EnginePlayer::Register(registry);
 }
 
 }  // namespace host::android

@@ -41,6 +41,11 @@ void CoreWrapper::SetPackageName(std::string name) {
     packageName_ = std::move(name);
 }
 
+std::string CoreWrapper::PackageName() {
+    std::lock_guard lock(mutex_);
+    return packageName_;
+}
+
 void CoreWrapper::SetLanguage(std::optional<std::string> tag) {
     std::lock_guard lock(mutex_);
     language_ = std::move(tag);

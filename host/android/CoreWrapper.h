@@ -37,6 +37,7 @@ public:
     // Settings for DeviceInfos and CurrentLanguage.
     void SetAppName(std::string name);
     void SetPackageName(std::string name);
+    std::string PackageName();
     // A language tag such as "zh-CN"; nullopt or empty: the process locale.
     void SetLanguage(std::optional<std::string> tag);
 

@@ -6,6 +6,8 @@
 // - AndroidException: every failure of the Android side; reaches the caller.
 // - AndroidObject / AndroidClass / CallStatic: the caller's handles.
 // - AndroidProxy: base of our implementations of Android-side interfaces.
+// - AttachCurrentThread / DetachCurrentThread: a thread of our own around
+//   its Android-side calls.
 // - AndroidInstance / AndroidStatics / AndroidClassRegistry: how the Android
 //   side (host/android, or a test fake) provides its classes.
 //
@@ -15,4 +17,5 @@
 #include "platform/android/AndroidClassRegistry.h"
 #include "platform/android/AndroidInvocable.h"
 #include "platform/android/AndroidObject.h"
+#include "platform/android/AndroidThread.h"
 #include "platform/android/AndroidValue.h"

@@ -59,6 +59,18 @@ AndroidProxy::AndroidProxy(std::string interfaceName)
 AndroidInstance::AndroidInstance(std::string className)
     : AndroidInvocable(className), className_(std::move(className)) {}
 
+AndroidValue AndroidInstance::GetField(const std::string& field) const {
+    auto it = fields_.find(field);
+    if (it == fields_.end()) {
+        throw AndroidException(java::kNoSuchField, "no field " + field + " in " + className_);
+    }
+    return it->second();
+}
+
+void AndroidInstance::Field(const std::string& name, std::function<AndroidValue()> getter) {
+    fields_[name] = std::move(getter);
+}
+
 AndroidStatics::AndroidStatics(const std::string& className)
     : AndroidInvocable("static " + className) {}
 

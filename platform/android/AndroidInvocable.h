@@ -121,15 +121,25 @@ inline constexpr const char* kEngineListenerInterface =
                                                                     // String)
 
 // An object on the Android side: an instance of a registered class,
-// answering its instance methods by name. Implementations register their
-// methods in their constructor and are safe to call from any thread.
+// answering its instance methods and fields by name. Implementations
+// register their methods and fields in their constructor and are safe to
+// call from any thread.
 class AndroidInstance : public AndroidInvocable {
 public:
     explicit AndroidInstance(std::string className);
     const std::string& ClassName() const { return className_; }
 
+    // Reads an instance field: its getter's value; AndroidException
+    // (NoSuchFieldError) when the object has no such field.
+    virtual AndroidValue GetField(const std::string& field) const;
+
+protected:
+    // Adds or replaces a field (constructor only); each read calls the getter.
+    void Field(const std::string& name, std::function<AndroidValue()> getter);
+
 private:
     std::string className_;
+    std::map<std::string, std::function<AndroidValue()>> fields_;
 };
 
 // The static methods of a registered class. Fill it with On/OnAny before it

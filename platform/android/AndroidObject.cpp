@@ -51,6 +51,16 @@ AndroidValue AndroidObject::CallWith(const std::string& method, const AndroidArg
     return InvokeChecked(*instance_, method, args);
 }
 
+AndroidValue AndroidObject::GetFieldValue(const std::string& field) const {
+    try {
+        return instance_->GetField(field);
+    } catch (const AndroidException&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw AndroidException(java::kRuntime, e.what());
+    }
+}
+
 AndroidClass::AndroidClass(const std::string& className)
     : name_(className), definition_(AndroidClassRegistry::Instance().Require(className)) {}
 

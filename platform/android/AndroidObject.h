@@ -56,6 +56,14 @@ public:
     }
     AndroidValue CallWith(const std::string& method, const AndroidArgs& args) const;
 
+    // Instance field; R is any AndroidConvert type ("versionCode": int).
+    // NoSuchFieldError when the object has no such field.
+    template <class R>
+    R Get(const std::string& field) const {
+        return detail::ResultAs<R>(GetFieldValue(field));
+    }
+    AndroidValue GetFieldValue(const std::string& field) const;
+
     // Static method of this object's class (looked up by its name now).
     template <class R = void, class... A>
     R CallStatic(const std::string& method, A&&... args) const;

@@ -8,31 +8,12 @@
 #include <system_error>
 
 #include "platform/base/Crypto.h"
+#include "platform/base/UniqueFd.h"
 
 namespace platform {
 namespace {
 
-// Closes the descriptor when it goes away.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    // Closes now; false (errno set) when the close reports an error.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
+using Fd = UniqueFd;
 
 // Removes the temp file unless the write got through.
 class TempFile {

@@ -5,7 +5,15 @@
 #include <sys/socket.h>
 #include <sys/utsname.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include "platform/engine/SystemFiles.h"
 
 namespace platform {
 
@@ -19,7 +27,7 @@ std::string Trim(std::string s) {
     return s.substr(first, s.find_last_not_of(ws) - first + 1);
 }
 
-std::string ReadFirstLine(const char* path) {
+std::string ReadFirstLine(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::string line;
     std::getline(in, line);
@@ -73,7 +81,54 @@ InternetReachability DetectReachability() {
     return result;
 }
 
+std::string HostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return name;
+}
+
+int ProcessorFrequencyMHz(const SystemFiles& files) {
+    if (auto khz = files.CpuMaxFreqKHz(); khz && *khz > 0)
+        return static_cast<int>(*khz / 1000);
+    if (auto mhz = files.CpuMHz(); mhz && *mhz > 0 && *mhz < 1e7)
+        return static_cast<int>(std::lround(*mhz));
+    return 0;
+}
+
+struct PlatformName {
+    RuntimePlatform platform;
+    const char* text;
+    const char* flag;
+};
+
+constexpr PlatformName kPlatformNames[] = {
+    {RuntimePlatform::Android, "Android", "android"},
+    {RuntimePlatform::IPhonePlayer, "IPhonePlayer", "iphone"},
+    {RuntimePlatform::LinuxPlayer, "LinuxPlayer", "linux"},
+    {RuntimePlatform::WebGLPlayer, "WebGLPlayer", "webgl"},
+    {RuntimePlatform::WindowsPlayer, "WindowsPlayer", "windows"},
+    {RuntimePlatform::OSXPlayer, "OSXPlayer", "osx"},
+    {RuntimePlatform::Editor, "Editor", "editor"},
+};
+
 }  // namespace
+
+const char* ToString(RuntimePlatform p) {
+    for (const auto& n : kPlatformNames) {
+        if (n.platform == p)
+            return n.text;
+    }
+    return "Android";
+}
+
+std::optional<RuntimePlatform> ParseRuntimePlatform(std::string_view name) {
+    for (const auto& n : kPlatformNames) {
+        if (name == n.flag)
+            return n.platform;
+    }
+    return std::nullopt;
+}
 
 const char* ToString(InternetReachability r) {
     switch (r) {
@@ -88,12 +143,22 @@ const char* ToString(InternetReachability r) {
 }
 
 AppFacts AppFacts::Detect() {
+    return Detect(SystemFiles());
+}
+
+AppFacts AppFacts::Detect(const SystemFiles& files) {
     AppFacts facts;
-    facts.deviceModel = ReadFirstLine("/sys/devices/virtual/dmi/id/product_name");
+    facts.deviceModel = ReadFirstLine(files.Root() / "sys/devices/virtual/dmi/id/product_name");
     if (facts.deviceModel.empty())
         facts.deviceModel = "Linux PC";
     facts.operatingSystem = OperatingSystem();
     facts.reachability = DetectReachability();
+    facts.deviceName = HostName();
+    facts.processorType = files.CpuModelName().value_or("");
+    facts.processorFrequencyMHz = ProcessorFrequencyMHz(files);
+    facts.processorCount = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (auto kb = files.MemTotalKB(); kb && *kb > 0)
+        facts.systemMemorySizeMB = static_cast<int>(*kb / 1024);
     return facts;
 }
 

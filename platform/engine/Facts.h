@@ -1,9 +1,31 @@
 #pragma once
 // App and device facts the engine reports. Real values where Linux has them
 // (Detect), settable for tests. Read on the main thread.
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
+
+class SystemFiles;
+
+// The platform the engine runs as. Declared by the player (its --platform
+// flag) or by a test, never guessed from the machine.
+enum class RuntimePlatform {
+    Android,
+    IPhonePlayer,
+    LinuxPlayer,
+    WebGLPlayer,
+    WindowsPlayer,
+    OSXPlayer,
+    Editor
+};
+// "Android", "IPhonePlayer", "LinuxPlayer", "WebGLPlayer", "WindowsPlayer",
+// "OSXPlayer", "Editor".
+const char* ToString(RuntimePlatform p);
+// The player flag's names: "android", "iphone", "linux", "webgl", "windows",
+// "osx", "editor"; nullopt for any other text.
+std::optional<RuntimePlatform> ParseRuntimePlatform(std::string_view name);
 
 enum class InternetReachability {
     NotReachable,
@@ -22,8 +44,24 @@ struct AppFacts {
     int screenWidth = 1920;
     int screenHeight = 1080;
 
-    // Facts of this machine (device model, OS description, reachability).
+    RuntimePlatform platform = RuntimePlatform::Android;
+    bool isEditor = false;
+    std::string engineName = "Quorvel";  // the engine's own name (crash lines)
+    std::string deviceName;              // the host name
+    std::string processorType;           // "model name" of /proc/cpuinfo
+    int processorFrequencyMHz = 0;       // cpufreq maximum, else "cpu MHz"
+    int processorCount = 1;
+    int systemMemorySizeMB = 0;          // MemTotal of /proc/meminfo
+    // Our software renderer.
+    std::string graphicsDeviceName = "Quorvel Software Renderer";
+    std::string graphicsDeviceVersion = "Software 1.0";
+    bool supportsAsyncGPUReadback = true;  // its frame is read back from memory
+
+    // Facts of this machine (device model, OS description, reachability,
+    // host name, processor and memory figures).
     static AppFacts Detect();
+    // The same, with the /proc and /sys figures read through `files`.
+    static AppFacts Detect(const SystemFiles& files);
 };
 
 }  // namespace platform

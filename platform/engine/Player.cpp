@@ -378,6 +378,7 @@ bool Player::RunUntil(const std::function<bool()>& pred, std::int64_t limitMs,
 
 void Player::Run(int targetFps, const std::function<bool()>& keepRunning) {
     using namespace std::chrono;
+    targetFrameRate_ = targetFps;
     const auto period = targetFps > 0
                             ? duration_cast<steady_clock::duration>(seconds(1)) / targetFps
                             : steady_clock::duration::zero();

@@ -33,6 +33,7 @@
 #include "platform/engine/Dispatcher.h"
 #include "platform/engine/Facts.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Profiler.h"
 #include "platform/engine/Scene.h"
 #include "platform/prefs/PreferenceStore.h"
 
@@ -73,6 +74,12 @@ public:
     const std::filesystem::path& DataFolder() const { return options_.dataFolder; }
     const std::filesystem::path& AssetsFolder() const { return options_.assetsFolder; }
     detail::Scheduler& Scheduler() { return *scheduler_; }
+    EngineProfiler& Profiler() { return profiler_; }
+
+    // The frame rate the player aims at: Run's target (60 until Run or a
+    // test sets it).
+    int TargetFrameRate() const { return targetFrameRate_; }
+    void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
 
     // Time of the current frame.
     double TimeMs() const { return gameTimeMs_; }  // scaled game time
@@ -155,6 +162,7 @@ private:
     std::shared_ptr<Dispatcher> dispatcher_;
     std::unique_ptr<PreferenceStore> prefs_;
     std::unique_ptr<detail::Scheduler> scheduler_;
+    EngineProfiler profiler_;
     std::vector<std::shared_ptr<GameObject>> objects_;  // every object, roots and children
     std::function<void()> canvasUpdate_;
     std::function<void()> render_;
@@ -168,6 +176,7 @@ private:
     bool quitRequested_ = false;
     int quitExitCode_ = 0;
     bool inFrame_ = false;
+    int targetFrameRate_ = 60;
 };
 
 }  // namespace platform

@@ -41,4 +41,8 @@ bool PreferenceStore::Save() {
     return durable;
 }
 
+std::string PreferenceStore::LastSaveError() const {
+    return store_.LastError();
+}
+
 }  // namespace platform

@@ -28,6 +28,8 @@ public:
     // Flushes pending writes to disk; true when they are durable. False: the
     // values stay readable in memory and the next Save writes them again.
     bool Save();
+    // Why the last Save was not durable ("" when it was).
+    std::string LastSaveError() const;
 
 private:
     mutable std::mutex mutex_;  // guards pending_; any thread

@@ -389,6 +389,7 @@ void SqliteKeyValueStore::Open() {
             for (auto& [key, value] : ReadOnlyRows(file_, table_)) {
                 unsaved_.emplace(key, std::move(value));
             }
+            lastError_ = reason;
             Report("Cannot open " + name + " for writing (" + reason +
                    "): its values are kept in memory for this run");
             return;
@@ -399,6 +400,7 @@ void SqliteKeyValueStore::Open() {
             }
         }
         if (!damaged) {
+            lastError_ = reason;
             Report("Cannot open " + name + " (" + reason +
                    "): values are kept in memory for this run");
             return;
@@ -412,6 +414,7 @@ void SqliteKeyValueStore::Recover(const std::string& reason) const {
     sqlite3_close_v2(db_);
     db_ = nullptr;
     if (recovered_) {
+        lastError_ = reason;
         Report("Cannot read " + name + " again (" + reason +
                "): values are kept in memory for this run");
         return;
@@ -423,6 +426,7 @@ void SqliteKeyValueStore::Recover(const std::string& reason) const {
         Report("Cannot read " + name + " (" + reason + "): moved it to " + name +
                ".corrupt and started afresh");
     } catch (const StoreError& e) {
+        lastError_ = e.what();
         Report("Cannot read " + name + " (" + reason + ") nor replace it (" + e.what() +
                "): values are kept in memory for this run");
     }
@@ -430,10 +434,11 @@ void SqliteKeyValueStore::Recover(const std::string& reason) const {
 
 bool SqliteKeyValueStore::Flush() {
     if (unsaved_.empty()) {
+        lastError_.clear();
         return true;
     }
     if (!db_) {
-        return false;
+        return false;  // lastError_ tells why since the open
     }
     try {
         RetryWhileBusy([&] {
@@ -463,12 +468,14 @@ bool SqliteKeyValueStore::Flush() {
             Recover(e.what());
             return Flush();
         }
-        ReportOnce("Cannot write " + file_.string() + " (" + e.what() +
+        lastError_ = e.what();
+        ReportOnce("Cannot write " + file_.string() + " (" + lastError_ +
                    "): the changes are kept in memory until a write succeeds");
         return false;
     }
     unsaved_.clear();
     failing_ = false;
+    lastError_.clear();
     return true;
 }
 
@@ -551,6 +558,11 @@ bool SqliteKeyValueStore::Set(const std::string& key, const std::string& value) 
 
 bool SqliteKeyValueStore::Delete(const std::string& key) {
     return Apply({{key, std::nullopt}});
+}
+
+std::string SqliteKeyValueStore::LastError() const {
+    std::lock_guard lock(mutex_);
+    return lastError_;
 }
 
 bool SqliteKeyValueStore::OnDisk() const {

@@ -52,6 +52,8 @@ public:
     bool Delete(const std::string& key);
     // False once the run keeps its values in memory only.
     bool OnDisk() const;
+    // Why the last write stayed in memory ("" after one reached the disk).
+    std::string LastError() const;
 
 private:
     using Changes = std::map<std::string, std::optional<std::string>>;
@@ -72,6 +74,7 @@ private:
     Changes unsaved_;  // changes (or every value, without db_) not on disk
     mutable bool recovered_ = false;  // the file was moved aside in this run
     mutable bool failing_ = false;                // a failure line was written
+    mutable std::string lastError_;  // why unsaved_ is not on disk; "" when it is
     mutable std::vector<std::string> reports_;    // lines waiting for the sink
 };
 

@@ -1,5 +1,6 @@
 #pragma once
-// A drawn UI element: its colour and whether clicks can hit it.
+// Base of the UI components that draw (images, texts): their colour and
+// whether pointer raycasts hit them.
 #include "platform/engine/Scene.h"
 #include "platform/ui/Color.h"
 

@@ -54,6 +54,7 @@ platform::PlayerOptions PlayerFixture::MakeOptions() {
     // Set, not detected: the tests' servers are on loopback, whatever
     // network the machine has.
     options.facts.reachability = platform::InternetReachability::ReachableViaLocalAreaNetwork;
+    options.facts.platform = platform_;
     return options;
 }
 

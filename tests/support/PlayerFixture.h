@@ -34,7 +34,7 @@ protected:
     // preferences keep only what was saved).
     void RestartPlayer();
     // Manual clock, the temp folders, detected facts but the reachability
-    // (a local network).
+    // (a local network) and the platform (platform_, declared).
     virtual platform::PlayerOptions MakeOptions();
     // Destroys the Player (the log capture stays readable).
     void DestroyPlayer();
@@ -43,6 +43,9 @@ protected:
     platform::ManualClock& Clock() { return *player_->Manual(); }
     LogCapture& Logs() { return *logs_; }
 
+    // The platform the Player runs as (declared, never detected); set it
+    // before SetUp or a restart, or change P().Facts().platform.
+    platform::RuntimePlatform platform_ = platform::RuntimePlatform::Android;
     TempDir dataDir_;
     TempDir assetsDir_;
     std::unique_ptr<platform::Player> player_;

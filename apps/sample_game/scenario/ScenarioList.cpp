@@ -5,6 +5,7 @@
 namespace sample {
 
 platform::Task<void> SdkConfigScenario(ScenarioRun& run);
+platform::Task<void> PerfDeviceScenario(ScenarioRun& run);
 
 namespace {
 
@@ -13,6 +14,10 @@ const ScenarioEntry kScenarios[] = {
      "server configuration fetched; a failed refresh keeps the stored one, the next one "
      "announces it again",
      &SdkConfigScenario},
+    {"perf-device",
+     "the analyzer's device information: every reading on, the manager's answers after two "
+     "sampling cycles (--platform linux: the Linux layer's)",
+     &PerfDeviceScenario},
 };
 
 }  // namespace

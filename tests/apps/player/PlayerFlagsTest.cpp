@@ -133,6 +133,9 @@ TEST(PlayerFlagsTest, GameArgumentsNetworkAndHelp) {
     EXPECT_FALSE(flags->help);
     EXPECT_EQ(Parse({"--network", "none"}, error)->network,
               platform::InternetReachability::NotReachable);
+    EXPECT_EQ(flags->platform, platform::RuntimePlatform::Android) << "declared, android by default";
+    EXPECT_EQ(Parse({"--platform", "linux"}, error)->platform, platform::RuntimePlatform::LinuxPlayer);
+    EXPECT_EQ(Parse({"--platform", "webgl"}, error)->platform, platform::RuntimePlatform::WebGLPlayer);
 
     for (const char* help : {"--help", "-h"}) {
         flags = Parse({"--fps", "30", help, "--no-such-flag"}, error);
@@ -149,6 +152,8 @@ TEST(PlayerFlagsTest, GameArgumentsNetworkAndHelp) {
         {{"--game-arg", "=value"}, "bad value for --game-arg: =value"},
         {{"--game-arg", "bad key=1"}, "bad value for --game-arg: bad key=1"},
         {{"--network", "lte"}, "bad value for --network: lte"},
+        {{"--platform", "Android"}, "bad value for --platform: Android"},
+        {{"--platform", "ios"}, "bad value for --platform: ios"},
     };
     for (const auto& c : bad) {
         EXPECT_FALSE(Parse(c.args, error)) << c.error;

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/android/AndroidBridge.h"
-#include "tests/platform/android/RecordingAndroidClass.h"
+#include "tests/support/RecordingAndroidClass.h"
 
 namespace {
 

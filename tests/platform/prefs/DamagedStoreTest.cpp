@@ -316,10 +316,11 @@ TEST_F(DamagedStoreTest, PreferenceSaveOnAFullDiskIsRetriedByTheNextSave) {
         prefs.SetString("trace", std::string(64 * 1024, 't'));
         if (prefs.Save() || prefs.Save())
             return 1;
-        if (prefs.GetString("trace") != std::string(64 * 1024, 't') || lines.size() != 1)
+        if (prefs.GetString("trace") != std::string(64 * 1024, 't') || lines.size() != 1 ||
+            prefs.LastSaveError().empty())
             return 2;
         testsupport::LimitFileSize(RLIM_INFINITY);
-        return prefs.Save() ? 0 : 3;
+        return prefs.Save() && prefs.LastSaveError().empty() ? 0 : 3;
     });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(platform::PreferenceStore(File()).GetString("trace"), std::string(64 * 1024, 't'));
