@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ui/CanvasGroup.h"
+#include "platform/ui/EventTrigger.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Selectable.h"
@@ -103,6 +104,20 @@ TEST_F(InputTest, ClicksBubbleToTheNearestObjectWithHandlersAndReachEachOfThem) 
     log_.clear();
     EXPECT_EQ(UiDriver::ClickAt({10, 10}), nullptr);  // no target there
     EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(InputTest, AClickFiresTheEventTriggersPointerClickEntries) {
+    auto canvas = MakeCanvas();
+    auto target = MakeRect("Target", *canvas, {100, 100});
+    target->AddComponent<Image>();
+    auto& trigger = target->AddComponent<EventTrigger>();
+    trigger.triggers.emplace();
+    trigger.triggers->push_back({EventTriggerType::PointerClick, {[this](BaseEventData& e) {
+                                     log_.push_back(e.type == EventTriggerType::PointerClick ? "click" : "?");
+                                 }}});
+    trigger.triggers->push_back({EventTriggerType::PointerDown, {[this](BaseEventData&) { log_.push_back("down"); }}});
+    EXPECT_EQ(UiDriver::ClickAt({400, 300}), target.get());
+    EXPECT_EQ(log_, (std::vector<std::string>{"click"}));
 }
 
 TEST_F(InputTest, RemoveAllListenersKeepsTheResourceBindings) {
