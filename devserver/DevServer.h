@@ -26,6 +26,8 @@
 
 #include <httplib.h>
 
+#include "devserver/AccountStore.h"
+
 namespace devserver {
 
 // Request kinds that can be told to fail.
@@ -121,6 +123,9 @@ public:
     // kind's request count starts again from 0.
     void SetFailFirst(RequestKind kind, int count);
 
+    // The account model of the account routes (any thread).
+    AccountStore& Accounts() { return accounts_; }
+
 private:
     // A route that is not recorded as an API request (content, reports, control).
     void AddPlainRoute(const std::string& method, const std::string& pattern, Handler handler);
@@ -147,6 +152,7 @@ private:
     std::vector<ReceivedApiRequest> apiRequests_;
     std::map<RequestKind, int> counts_;
     std::map<RequestKind, int> failFirst_;
+    AccountStore accounts_;
 };
 
 }  // namespace devserver

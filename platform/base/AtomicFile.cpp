@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "platform/base/Crypto.h"
-#include "platform/base/FileDescriptor.h"
+#include "platform/base/UniqueFd.h"
 
 namespace platform {
 namespace {
@@ -42,8 +42,7 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view con
     // Short enough for any file name: a long name is cut to its first bytes.
     const std::string tempName =
         file.filename().string().substr(0, 200) + ".tmp-" + NewGuidN().substr(0, 12);
-    FileDescriptor fd(
-        ::open((folder / tempName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    UniqueFd fd(::open((folder / tempName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd.Get() < 0)
         Fail(errno, "Cannot create", folder / tempName);
     TempFile temp(folder / tempName);
@@ -54,8 +53,8 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view con
     if (::rename(temp.Path().c_str(), file.c_str()) != 0)
         Fail(errno, "Cannot rename " + temp.Path().string() + " to", file);
     temp.Keep();
-    FileDescriptor dir(::open(file.parent_path().empty() ? "." : file.parent_path().c_str(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(file.parent_path().empty() ? "." : file.parent_path().c_str(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0)
         ::fsync(dir.Get());
 }

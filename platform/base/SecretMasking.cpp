@@ -17,7 +17,9 @@ std::string Normalize(std::string_view name) {
     return n;
 }
 
-constexpr std::array<std::string_view, 21> kSecretNames = {"authorization",
+constexpr std::array<std::string_view, 26> kSecretNames = {"authorization",
+                                                           "authorization_code",
+                                                           "authorizationcode",
                                                            "chk_code",
                                                            "sms_code",
                                                            "verify_code",
@@ -27,6 +29,9 @@ constexpr std::array<std::string_view, 21> kSecretNames = {"authorization",
                                                            "auth_code",
                                                            "authcode",
                                                            "otp",
+                                                           "kid",
+                                                           "guest_id",
+                                                           "guestid",
                                                            "id_number",
                                                            "id_no",
                                                            "id_card",

@@ -3,11 +3,13 @@
 // parameter is secret when its name (ASCII case ignored, '-' read as '_')
 //   - is "authorization", or a verification code ("chk_code", "sms_code",
 //     "verify_code", "verification_code", "bind_account_code", "wx_code",
-//     "auth_code" (an authorization code: "authCode" of the Apple login),
-//     "otp", and "code" when its value is a text: a numeric "code" is an
-//     error code), or an identity number ("id_number", "id_no", "id_card",
-//     "id_card_no", "idcard", "identity_card", "identity_number",
-//     "identity_no"), or a session credential ("jwt", "ticket", "session");
+//     "auth_code" and "authorization_code" (authorization codes: "authCode"
+//     of the Apple login), "otp", and "code" when its value is a text: a
+//     numeric "code" is an error code), or an identity number ("id_number",
+//     "id_no", "id_card", "id_card_no", "idcard", "identity_card",
+//     "identity_number", "identity_no"), or a session credential ("jwt",
+//     "ticket", "session", "kid" (the TapTap key id), "guest_id" (a guest
+//     account's only credential));
 //   - or contains "password", "passwd", "pwd", "token", "secret", "cookie"
 //     or "mac_key".
 // Its value is replaced by "***". Texts inside JSON strings are masked too:

@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "platform/base/Crypto.h"
-#include "platform/base/FileDescriptor.h"
+#include "platform/base/UniqueFd.h"
 
 namespace platform::modules {
 
@@ -163,7 +163,7 @@ std::shared_ptr<Assembly> Assembly::Load(std::string_view bytes) {
     if (auto it = Loaded().byDigest.find(digest); it != Loaded().byDigest.end())
         return it->second;
 
-    platform::FileDescriptor fd(::memfd_create("quorvel-module", MFD_CLOEXEC));
+    platform::UniqueFd fd(::memfd_create("quorvel-module", MFD_CLOEXEC));
     if (fd.Get() < 0) {
         throw FileLoadException(std::string("Could not create the module's memory file: ") +
                                 std::strerror(errno));

@@ -59,6 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
             "MoreSecretNames",
             R"({"identity_card":"1","id_card_no":"2","jwt":"3","ticket":"4","otp":"5","session":"6","ticket_id":7})",
             R"({"identity_card":"***","id_card_no":"***","jwt":"***","ticket":"***","otp":"***","session":"***","ticket_id":7})"},
+        MaskCase{"AccountLoginCredentials",
+                 R"({"user":"apple-user","authorization_code":"c1","identity_token":"t1",)"
+                 R"("kid":"k1","mac_key":"m1","guest_id":"g1","channel":"pc","guest":true})",
+                 R"({"user":"apple-user","authorization_code":"***","identity_token":"***",)"
+                 R"("kid":"***","mac_key":"***","guest_id":"***","channel":"pc","guest":true})"},
         MaskCase{"ByteOrderMarkDropped", "\xEF\xBB\xBF{\"token\":\"abc\"}", R"({"token":"***"})"},
         MaskCase{"ByteOrderMarkInACarriedBody",
                  "{\"statusCode\":200,\"body\":\"\xEF\xBB\xBF{\\\"token\\\":\\\"abc\\\"}\"}",
@@ -167,8 +172,13 @@ TEST(SecretMaskingTest, SecretNames) {
         EXPECT_TRUE(SecretMasking::IsSecretName(name)) << name;
     }
     for (const char* name : {"code", "code_category", "message", "user_id", "device_id", "app_id",
-                             "name", "kid", "ticket_id", "session_count"}) {
+                             "name", "kids", "ticket_id", "session_count", "guest"}) {
         EXPECT_FALSE(SecretMasking::IsSecretName(name)) << name;
+    }
+    // Login credentials of the account requests.
+    for (const char* name : {"authorization_code", "authorizationCode", "kid", "KID", "guest_id",
+                             "guest-id", "guestId"}) {
+        EXPECT_TRUE(SecretMasking::IsSecretName(name)) << name;
     }
 }
 

@@ -1,21 +1,9 @@
-#include "platform/base/FileDescriptor.h"
-
-#include <unistd.h>
+#include "platform/base/UniqueFd.h"
 
 #include <cerrno>
+#include <cstddef>
 
 namespace platform {
-
-FileDescriptor::~FileDescriptor() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-bool FileDescriptor::Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-}
 
 int WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {

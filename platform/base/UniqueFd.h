@@ -1,20 +1,31 @@
 #pragma once
-// A POSIX file descriptor that closes itself, and a whole-buffer write.
+// A file descriptor closed when it goes away, and a whole-buffer write.
+#include <unistd.h>
+
 #include <string_view>
 
 namespace platform {
 
-class FileDescriptor {
+class UniqueFd {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor();
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    // Negative when the open failed.
     int Get() const { return fd_; }
     // Gives the descriptor up: it stays open.
     void Release() { fd_ = -1; }
     // Closes now; false (errno set) when the close reports an error.
-    bool Close();
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
 
 private:
     int fd_;

@@ -1,0 +1,151 @@
+#include "devserver/AccountStore.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/base/Crypto.h"
+
+namespace devserver {
+namespace {
+
+std::string Base64Url(const std::string& bytes) {
+    std::string text = platform::Base64Encode(bytes);
+    std::replace(text.begin(), text.end(), '+', '-');
+    std::replace(text.begin(), text.end(), '/', '_');
+    text.erase(std::find(text.begin(), text.end(), '='), text.end());
+    return text;
+}
+
+std::int64_t SystemSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+AccountStore::AccountStore(std::function<std::int64_t()> nowSeconds)
+    : now_(nowSeconds ? std::move(nowSeconds) : SystemSeconds) {}
+
+std::string AccountStore::AddAccount(DevAccount account) {
+    std::lock_guard lock(mutex_);
+    if (account.userId.empty()) {
+        do {
+            account.userId = "u" + std::to_string(nextUser_++);
+        } while (accounts_.count(account.userId) > 0);
+    }
+    const std::string id = account.userId;
+    accounts_[id] = std::move(account);
+    return id;
+}
+
+std::optional<DevAccount> AccountStore::FindById(const std::string& userId) const {
+    std::lock_guard lock(mutex_);
+    const auto it = accounts_.find(userId);
+    return it == accounts_.end() ? std::nullopt : std::optional<DevAccount>(it->second);
+}
+
+std::optional<DevAccount> AccountStore::FindByAccount(const std::string& account) const {
+    if (account.empty())
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, held] : accounts_) {
+        if (held.account == account)
+            return held;
+    }
+    return std::nullopt;
+}
+
+bool AccountStore::UpdateAccount(const DevAccount& account) {
+    std::lock_guard lock(mutex_);
+    const auto it = accounts_.find(account.userId);
+    if (it == accounts_.end())
+        return false;
+    it->second = account;
+    return true;
+}
+
+std::optional<DevAccount> AccountStore::CheckPassword(const std::string& account,
+                                                      const std::string& passwordMd5) const {
+    auto held = FindByAccount(account);
+    if (!held || held->passwordMd5.empty() || held->passwordMd5 != passwordMd5)
+        return std::nullopt;
+    return held;
+}
+
+DevTokenPair AccountStore::IssueTokens(const std::string& userId,
+                                       std::optional<int> loginCategory) {
+    std::lock_guard lock(mutex_);
+    auto& account = accounts_.at(userId);
+    if (loginCategory)
+        account.loginCategory = *loginCategory;
+    const std::int64_t expiresAt = now_() + kAccessTokenSeconds;
+    DevTokenPair pair{MintAccessToken(userId, account.loginCategory, expiresAt),
+                      platform::ToHex(platform::RandomBytes(24)), kAccessTokenSeconds};
+    accessTokens_[pair.accessToken] = AccessGrant{userId, expiresAt};
+    refreshTokens_[pair.refreshToken] = userId;
+    return pair;
+}
+
+std::optional<std::string> AccountStore::UserOfAccessToken(const std::string& accessToken) const {
+    std::lock_guard lock(mutex_);
+    const auto it = accessTokens_.find(accessToken);
+    if (it == accessTokens_.end() || it->second.expiresAt <= now_())
+        return std::nullopt;
+    return it->second.userId;
+}
+
+std::optional<DevTokenPair> AccountStore::Refresh(const std::string& refreshToken,
+                                                  std::optional<int> loginCategory) {
+    std::string userId;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = refreshTokens_.find(refreshToken);
+        if (it == refreshTokens_.end())
+            return std::nullopt;
+        userId = it->second;
+        refreshTokens_.erase(it);
+    }
+    return IssueTokens(userId, loginCategory);
+}
+
+void AccountStore::ExpireAccessToken(const std::string& accessToken) {
+    std::lock_guard lock(mutex_);
+    if (auto it = accessTokens_.find(accessToken); it != accessTokens_.end())
+        it->second.expiresAt = 0;
+}
+
+platform::OrderedJson AccountStore::ProfileJson(const std::string& userId) const {
+    const auto account = FindById(userId);
+    if (!account)
+        return nullptr;
+    return platform::OrderedJson{{"user_id", account->userId},
+                                 {"display_name", account->displayName},
+                                 {"picture_url", account->pictureUrl},
+                                 {"status_message", account->statusMessage},
+                                 {"guest", account->guest},
+                                 {"delete_flag", account->deleteFlag},
+                                 {"deadline", account->deadline},
+                                 {"unblocked_at", account->unblockedAt},
+                                 {"account", account->account},
+                                 {"correlated_name", account->correlatedName},
+                                 {"mainland", account->mainland},
+                                 {"login_category", account->loginCategory},
+                                 {"nppa_status", account->nppaStatus},
+                                 {"adult", account->adult},
+                                 {"remain_time", account->remainTime}};
+}
+
+std::string AccountStore::MintAccessToken(const std::string& sub, int loginCategory,
+                                          std::int64_t expiresAt) {
+    const platform::OrderedJson payload{
+        {"sub", sub}, {"login_category", loginCategory}, {"exp", expiresAt}};
+    return Base64Url(R"({"alg":"HS256","typ":"JWT"})") + "." + Base64Url(payload.dump()) + "." +
+           Base64Url(platform::RandomBytes(32));
+}
+
+std::string AccountStore::PasswordDigest(const std::string& password) {
+    return platform::ToHex(platform::Md5(password));
+}
+
+}  // namespace devserver
