@@ -8,6 +8,7 @@
 #include "platform/ui/Picture.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/render/Font.h"
+#include "platform/ui/render/FrameFiles.h"
 #include "platform/ui/render/SoftwareRenderer.h"
 #include "tests/support/ui/UiFixture.h"
 
@@ -143,6 +144,21 @@ TEST_F(RenderTest, RendersInThePlayerOnlyWhenAsked) {
     EXPECT_EQ(renderer.LastFrame()->frameId, 4);
     EXPECT_EQ(renderer.LastFrame()->pixels.width, kScreenWidth);
     EXPECT_EQ(frames, 1);
+}
+
+TEST_F(RenderTest, AFrameFileDecodesBackToTheFramebuffer) {
+    auto canvas = MakeCanvas();
+    MakeRect("Red", *canvas, {300, 200}, {-100, 50})->AddComponent<Image>().color = {1, 0, 0, 0.5f};
+    SoftwareRenderer renderer(font_);
+    renderer.Install(P());
+    renderer.RequestFrame();
+    P().RunFrame(16);
+    ASSERT_TRUE(renderer.LastFrame());
+    const auto file = WriteFrameFile(assetsDir_.Path() / "frames", *renderer.LastFrame());
+    EXPECT_EQ(file.filename(), "frame-000001.png");
+    EXPECT_EQ(ReadPngFile(file), renderer.LastFrame()->pixels);
+    EXPECT_EQ(WriteFrameFile(assetsDir_.Path() / "frames", *renderer.LastFrame(), "alert").filename(),
+              "shot-alert.png");
 }
 
 }  // namespace
