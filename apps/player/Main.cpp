@@ -17,6 +17,7 @@
 #include "apps/player/PlayerFlags.h"
 #include "apps/player/SplashScene.h"
 #include "apps/player/StageProgress.h"
+#include "host/android/AccountWrapper.h"
 #include "host/android/CoreClasses.h"
 #include "host/android/perf_analyzer/DeviceInfoClass.h"
 #include "launcher/AppConfig.h"
@@ -24,6 +25,7 @@
 #include "platform/engine/LaunchArguments.h"
 #include "platform/engine/Player.h"
 #include "platform/net/InFlightRequests.h"
+#include "sdk/account/AccountAgreementManager.h"
 #include "sdk/core/ServiceApiAddresses.h"
 #include "sdk/core/ZeltoInitializer.h"
 
@@ -136,6 +138,10 @@ int main(int argc, char** argv) {
     AppConfig::SetHotUpdateDllName(flags.dllName);
     if (!flags.sdkBaseUrl.empty())
         Quorvel::Sdk::Core::ServiceApiSettings::SetDevelopLocal(flags.sdkBaseUrl, flags.sdkBaseUrl);
+    if (!flags.agreementBaseUrl.empty()) {
+        Quorvel::Sdk::Account::AgreementPageSettings::Set(
+            Quorvel::Sdk::Account::AgreementPageAddresses::Under(flags.agreementBaseUrl));
+    }
     platform::SetLaunchArguments(platform::LaunchArgumentList(flags.gameArgs));
 
     platform::PlayerOptions options;
@@ -161,6 +167,7 @@ int main(int argc, char** argv) {
 
     // Start-up registration of the Android side and the SDK core.
     host::android::RegisterCoreClasses();
+    host::android::RegisterAccountClasses();
     host::android::DeviceInfoClass::Register();
     Quorvel::Sdk::Core::RegisterCoreModules();
 
