@@ -6,17 +6,27 @@
 // out) or after the longest run. Before it exits it waits, at most 2000 ms,
 // for the requests still on their way (launch reports, SDK requests).
 //
+// The UI: the widget and account UI types are registered at start-up; the
+// font's metrics lay out every text. With --frames the software renderer
+// writes the screen as PNG files (every --frame-every frames and at the
+// walk's shots); --ui-script runs a UI walk between frames.
+//
 // Exit code: 0 handed over (or the game's own code when it asked to quit
 // with one), 1 the boot gave up or failed, 2 bad flags, 3 the longest run
-// passed first.
+// passed first, 5 the UI walk failed or had not finished when the game quit.
 #include <chrono>
 #include <cstdint>
 #include <iostream>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "apps/player/PlayerFlags.h"
 #include "apps/player/SplashScene.h"
 #include "apps/player/StageProgress.h"
+#include "apps/player/UiWalk.h"
 #include "host/android/AccountWrapper.h"
 #include "host/android/CoreClasses.h"
 #include "host/android/perf_analyzer/DeviceInfoClass.h"
@@ -25,7 +35,13 @@
 #include "platform/engine/LaunchArguments.h"
 #include "platform/engine/Player.h"
 #include "platform/net/InFlightRequests.h"
+#include "platform/ui/FontMetrics.h"
+#include "platform/ui/TypeRegistry.h"
+#include "platform/ui/render/Font.h"
+#include "platform/ui/render/FrameFiles.h"
+#include "platform/ui/render/SoftwareRenderer.h"
 #include "sdk/account/AccountAgreementManager.h"
+#include "sdk/account/ui/AccountUi.h"
 #include "sdk/core/ServiceApiAddresses.h"
 #include "sdk/core/ZeltoInitializer.h"
 
@@ -43,6 +59,50 @@ using Quorvel::Launcher::AppEntry;
 
 // How long the player waits at exit for the requests still on their way.
 constexpr std::int64_t kFinishRequestsMs = 2000;
+constexpr int kWalkFailedExitCode = 5;
+
+// The screen as PNG files: every N frames and the walk's shots. Main thread.
+class FrameOutput {
+public:
+    FrameOutput(platform::Player& player, std::shared_ptr<platform::ui::Font> font,
+                std::filesystem::path folder, int every)
+        : player_(player), renderer_(std::move(font)), folder_(std::move(folder)), every_(every) {
+        renderer_.Install(player_);
+        renderer_.onFrame = [this](const platform::ui::RenderedFrame& frame) { Write(frame); };
+    }
+    // Before a frame: asks for it when it is due or a shot waits.
+    void BeforeFrame() {
+        if (!shots_.empty() || (player_.FrameCount() + 1) % every_ == 0)
+            renderer_.RequestFrame();
+    }
+    void Shot(const std::string& name) { shots_.push_back(name); }
+    int Written() const { return written_; }
+
+private:
+    void Write(const platform::ui::RenderedFrame& frame) {
+        try {
+            if ((frame.frameId % every_) == 0) {
+                platform::ui::WriteFrameFile(folder_, frame);
+                ++written_;
+            }
+            for (const auto& name : shots_) {
+                const auto file = platform::ui::WriteFrameFile(folder_, frame, name);
+                std::cout << "[player] shot " << file.string() << std::endl;
+                ++written_;
+            }
+        } catch (const std::exception& e) {
+            std::cout << "Error: [player] writing a frame failed: " << e.what() << std::endl;
+        }
+        shots_.clear();
+    }
+
+    platform::Player& player_;
+    platform::ui::SoftwareRenderer renderer_;
+    std::filesystem::path folder_;
+    int every_;
+    std::vector<std::string> shots_;
+    int written_ = 0;
+};
 
 std::int64_t SteadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -126,6 +186,18 @@ int main(int argc, char** argv) {
         return 0;
     }
     player::PlayerFlags flags = *parsed;
+    std::optional<std::vector<player::WalkStep>> walkSteps;
+    if (!flags.uiScript.empty()) {
+        std::ifstream in(flags.uiScript, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        walkSteps = in ? player::ParseWalk(text, error) : std::nullopt;
+        if (!in)
+            error = "cannot read " + flags.uiScript.string();
+        if (!walkSteps) {
+            std::cerr << "quorvel_player: --ui-script: " << error << "\n";
+            return 2;
+        }
+    }
     if (flags.assetsFolder.empty())
         flags.assetsFolder = QUORVEL_SAMPLE_ASSETS_DIR;
     if (flags.dllName.empty())
@@ -148,6 +220,8 @@ int main(int argc, char** argv) {
     options.dataFolder = flags.dataFolder;
     options.assetsFolder = flags.assetsFolder;
     options.facts.reachability = flags.network;
+    options.facts.screenWidth = flags.screenWidth;
+    options.facts.screenHeight = flags.screenHeight;
     options.facts.platform = flags.platform;
     platform::Player player(options);
     player.Log().SetSink(PrintLogLine);
@@ -165,19 +239,66 @@ int main(int argc, char** argv) {
     for (const auto& [key, value] : flags.gameArgs)
         std::cout << "[player] game argument " << key << "=" << value << std::endl;
 
-    // Start-up registration of the Android side and the SDK core.
+    // Start-up registration of the Android side, the SDK core and the UI.
     host::android::RegisterCoreClasses();
     host::android::RegisterAccountClasses();
     host::android::DeviceInfoClass::Register();
     Quorvel::Sdk::Core::RegisterCoreModules();
+    platform::ui::RegisterUiTypes();
+    Quorvel::Sdk::Account::RegisterAccountUi();
+
+    // The font lays out every text, so hit boxes match what is drawn.
+    std::shared_ptr<platform::ui::Font> font;
+    try {
+        font = std::make_shared<platform::ui::Font>(flags.fontFile);
+        platform::ui::SetDefaultFontMetrics(font);
+    } catch (const platform::ui::FontError& e) {
+        if (!flags.framesFolder.empty()) {
+            std::cerr << "quorvel_player: " << e.what() << "\n";
+            return 2;
+        }
+        player.Log().Warning(std::string("[player] ") + e.what() + "; texts use fixed metrics");
+    }
+    std::unique_ptr<FrameOutput> frames;
+    if (!flags.framesFolder.empty()) {
+        frames = std::make_unique<FrameOutput>(player, font, flags.framesFolder, flags.frameEvery);
+        std::cout << "[player] frames to " << flags.framesFolder.string() << " every "
+                  << flags.frameEvery << " frames, screen " << flags.screenWidth << "x"
+                  << flags.screenHeight << std::endl;
+    }
+    std::optional<player::UiWalk> walk;
+    if (walkSteps) {
+        // Shots go to the frame output (none without --frames).
+        walk.emplace(
+            std::move(*walkSteps),
+            [&](const std::string& name) {
+                if (frames)
+                    frames->Shot(name);
+            },
+            [](const std::string& line) { std::cout << line << std::endl; });
+    }
 
     AppEntry& entry = player::BuildSplashScene(player);
     player::StageProgress progress(std::cout);
     RunEnd end(flags, entry, player);
     player.Run(flags.fps, [&] {
         progress.Poll(entry.LaunchTrace(), Quorvel::Launcher::LaunchTraceClient::Recorder());
+        if (walk) {
+            walk->Tick();
+            if (walk->Failed())
+                return false;
+        }
+        if (frames)
+            frames->BeforeFrame();
         return end.KeepRunning();
     });
+    if (walk) {
+        if (walk->Finished()) {
+            std::cout << "[walk] " << walk->Status() << std::endl;
+        } else {
+            std::cout << "Error: [walk] FAILED: " << walk->Status() << std::endl;
+        }
+    }
     progress.Poll(entry.LaunchTrace(), Quorvel::Launcher::LaunchTraceClient::Recorder());
     if (player.QuitRequested()) {
         std::cout << "[player] the game asked to quit";
@@ -199,7 +320,11 @@ int main(int argc, char** argv) {
     }
     progress.Poll(entry.LaunchTrace(), Quorvel::Launcher::LaunchTraceClient::Recorder());
     player.SendQuit();
-    const int code = end.ExitCode();
+    int code = end.ExitCode();
+    if (walk && !walk->Finished() && code != 1)
+        code = kWalkFailedExitCode;
+    if (frames)
+        std::cout << "[player] " << frames->Written() << " frame file(s) written" << std::endl;
     player.Log().SetSink({});
     return code;
 }

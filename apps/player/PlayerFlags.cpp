@@ -9,6 +9,10 @@
 
 #include "platform/base/ServerUrl.h"
 
+// The default UI font (platform::ui::kDefaultFontPath; the flag parser
+// does not link the UI layer).
+#define QUORVEL_PLAYER_DEFAULT_FONT "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
+
 namespace player {
 
 namespace {
@@ -55,7 +59,8 @@ const char* PlayerUsage() {
            "         [--agreement-url URL]\n"
            "         [--data DIR] [--assets DIR] [--dll NAME] [--fps N] [--time-scale X]\n"
            "         [--frames-after-handoff N] [--linger-ms N] [--max-seconds N]\n"
-           "         [--network wifi|carrier|none] [--game-arg KEY=VALUE]... [--help]\n"
+           "         [--network wifi|carrier|none] [--game-arg KEY=VALUE]... [--screen WxH]\n"
+           "         [--frames DIR] [--frame-every N] [--ui-script FILE] [--font FILE] [--help]\n"
            "         [--platform android|iphone|linux|webgl|windows|osx|editor]\n"
            "  --content-url         content server, scheme and host\n"
            "  --report-url          launch-report server, scheme and host\n"
@@ -76,13 +81,21 @@ const char* PlayerUsage() {
            "  --platform            the platform the engine runs as, default android\n"
            "  --game-arg            a launch argument of the game (repeatable), e.g.\n"
            "                        scenario=sdk-config, target=overseas\n"
+           "  --screen              screen size the engine reports, default 1920x1080\n"
+           "  --frames              write the screen as PNG files into DIR (frame-NNNNNN.png\n"
+           "                        every --frame-every frames, default 30, and shot-NAME.png)\n"
+           "  --ui-script           a UI walk: a JSON list of steps (wait, click, type, focus,\n"
+           "                        blur, toggle, link, advance, shot, expect) run on the real clock\n"
+           "  --font                the UI font, default " QUORVEL_PLAYER_DEFAULT_FONT "\n"
            "  --help                this text\n"
            "exit code: 0 handed over (or the game's own code when it asked to quit with one),\n"
-           "  1 the boot gave up or failed, 2 bad flags, 3 the longest run passed first\n";
+           "  1 the boot gave up or failed, 2 bad flags, 3 the longest run passed first,\n"
+           "  5 the UI walk failed, or had not finished when the game quit\n";
 }
 
 std::optional<PlayerFlags> ParsePlayerFlags(int argc, const char* const* argv, std::string& error) {
     PlayerFlags flags;
+    flags.fontFile = QUORVEL_PLAYER_DEFAULT_FONT;
     flags.dataFolder = std::filesystem::current_path() / "player-data";
     std::int64_t maxSeconds = flags.maxRunMs / 1000;
     using Setter = std::function<bool(const std::string&)>;
@@ -134,6 +147,18 @@ std::optional<PlayerFlags> ParsePlayerFlags(int argc, const char* const* argv, s
          [&](const std::string& v) {
              return ParseNumber(v, flags.lingerAfterGiveUpMs) && flags.lingerAfterGiveUpMs >= 0;
          }},
+        {"--screen",
+         [&](const std::string& v) {
+             const auto x = v.find('x');
+             return x != std::string::npos && ParseNumber(v.substr(0, x), flags.screenWidth) &&
+                    ParseNumber(v.substr(x + 1), flags.screenHeight) && flags.screenWidth > 0 &&
+                    flags.screenHeight > 0 && flags.screenWidth <= 8192 && flags.screenHeight <= 8192;
+         }},
+        {"--frames", [&](const std::string& v) { return flags.framesFolder = v, !v.empty(); }},
+        {"--frame-every",
+         [&](const std::string& v) { return ParseNumber(v, flags.frameEvery) && flags.frameEvery > 0; }},
+        {"--ui-script", [&](const std::string& v) { return flags.uiScript = v, !v.empty(); }},
+        {"--font", [&](const std::string& v) { return flags.fontFile = v, !v.empty(); }},
         {"--max-seconds",
          [&](const std::string& v) { return ParseNumber(v, maxSeconds) && maxSeconds > 0; }},
     };

@@ -33,6 +33,16 @@ struct PlayerFlags {
     // device layer by it).
     platform::RuntimePlatform platform = platform::RuntimePlatform::Android;
     bool help = false;  // --help: print the usage and exit 0
+    // The screen the engine reports (--screen WxH).
+    int screenWidth = 1920;
+    int screenHeight = 1080;
+    // --frames DIR: PNG frames every `frameEvery` frames and at the walk's shots.
+    std::filesystem::path framesFolder;
+    int frameEvery = 30;
+    // --ui-script FILE: the UI walk.
+    std::filesystem::path uiScript;
+    // The font the UI lays out and draws with.
+    std::filesystem::path fontFile;
 
     // A game argument "scenario" was given: the game runs that scenario and
     // ends the run itself.

@@ -11,12 +11,15 @@
 namespace player {
 
 Quorvel::Launcher::AppEntry& BuildSplashScene(platform::Player& player) {
-    auto background = player.CreateObject("SplashBackground");
-    auto& bg = background->AddComponent<platform::ui::RectTransform>();
-    background->AddComponent<platform::ui::Image>().sprite = std::make_shared<platform::ui::Sprite>(
-        platform::ui::Sprite{kSplashPictureWidth, kSplashPictureHeight});
-
+    // The canvas first, its background under it (drawn over the screen).
     auto canvas = player.CreateObject("SplashCanvas");
+    canvas->AddComponent<platform::ui::RectTransform>();
+    auto background = player.CreateObject("SplashBackground", canvas.get());
+    auto& bg = background->AddComponent<platform::ui::RectTransform>();
+    auto& picture = background->AddComponent<platform::ui::Image>();
+    // A pixel-less sprite: drawn as its colour.
+    picture.sprite = std::make_shared<platform::ui::Sprite>(kSplashPictureWidth, kSplashPictureHeight);
+    picture.color = kSplashColor;
     canvas->AddComponent<platform::ui::CanvasScaler>().referenceResolution = {
         kSplashReferenceWidth, kSplashReferenceHeight};
     canvas->AddComponent<Quorvel::Launcher::AppCanvasScaler>().bg = &bg;

@@ -141,7 +141,8 @@ std::string CoreWrapper::DeviceUniqueIdentifier() {
         id = *deviceId_;
     }
     if (!error.empty())
-        LogErrors({"Cannot keep the device identifier (" + error + "): a new one is used for this run"});
+        LogErrors(
+            {"Cannot keep the device identifier (" + error + "): a new one is used for this run"});
     return id;
 }
 

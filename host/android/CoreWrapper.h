@@ -72,12 +72,12 @@ public:
 
 private:
     CoreWrapper() = default;
-    platform::SqliteKeyValueStore& Store();    // under mutex_
+    platform::SqliteKeyValueStore& Store();  // under mutex_
     // Runs f(Store()) under mutex_, then logs the store's error lines.
     template <class F>
     auto WithStore(F&& f);
     static void LogErrors(const std::vector<std::string>& lines);  // without mutex_
-    std::filesystem::path DataFolder() const;  // under mutex_
+    std::filesystem::path DataFolder() const;                      // under mutex_
     bool Deliver(platform::android::AndroidArgs args);
 
     std::mutex mutex_;  // guards every field below; any thread

@@ -13,8 +13,6 @@
 namespace platform {
 namespace {
 
-using Fd = UniqueFd;
-
 // Removes the temp file unless the write got through.
 class TempFile {
 public:
@@ -40,33 +38,23 @@ private:
 
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view content,
                          const std::filesystem::path& tempFolder) {
-    const std::filesystem::path folder =
-        tempFolder.empty() ? file.parent_path() : tempFolder;
+    const std::filesystem::path folder = tempFolder.empty() ? file.parent_path() : tempFolder;
     // Short enough for any file name: a long name is cut to its first bytes.
     const std::string tempName =
         file.filename().string().substr(0, 200) + ".tmp-" + NewGuidN().substr(0, 12);
-    Fd fd(::open((folder / tempName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    UniqueFd fd(::open((folder / tempName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd.Get() < 0)
         Fail(errno, "Cannot create", folder / tempName);
     TempFile temp(folder / tempName);
-    std::size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd.Get(), content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            Fail(errno, "Cannot write", temp.Path());
-        if (n == 0)
-            Fail(ENOSPC, "Cannot write", temp.Path());
-        written += static_cast<std::size_t>(n);
-    }
+    if (const int error = WriteAll(fd.Get(), content))
+        Fail(error, "Cannot write", temp.Path());
     if (::fsync(fd.Get()) != 0 || !fd.Close())
         Fail(errno, "Cannot flush", temp.Path());
     if (::rename(temp.Path().c_str(), file.c_str()) != 0)
         Fail(errno, "Cannot rename " + temp.Path().string() + " to", file);
     temp.Keep();
-    Fd dir(::open(file.parent_path().empty() ? "." : file.parent_path().c_str(),
-                  O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(file.parent_path().empty() ? "." : file.parent_path().c_str(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0)
         ::fsync(dir.Get());
 }

@@ -1,6 +1,8 @@
 #pragma once
-// A file descriptor closed when it goes away.
+// A file descriptor closed when it goes away, and a whole-buffer write.
 #include <unistd.h>
+
+#include <string_view>
 
 namespace platform {
 
@@ -16,6 +18,8 @@ public:
 
     // Negative when the open failed.
     int Get() const { return fd_; }
+    // Gives the descriptor up: it stays open.
+    void Release() { fd_ = -1; }
     // Closes now; false (errno set) when the close reports an error.
     bool Close() {
         const int fd = fd_;
@@ -26,5 +30,9 @@ public:
 private:
     int fd_;
 };
+
+// Writes every byte (again after EINTR); 0, or the errno of the failure
+// (ENOSPC when the file system takes no more bytes).
+int WriteAll(int fd, std::string_view bytes);
 
 }  // namespace platform

@@ -33,6 +33,7 @@ bool WaitAwaiter::await_ready() {
         case Kind::RealtimeDelay:
             return delayMs_ <= 0;
         case Kind::NextFrame:
+        case Kind::EndOfFrame:
             return false;
         case Kind::Until:
             return !predicate_ || predicate_();
@@ -92,6 +93,10 @@ WaitAwaiter DelayRealtime(std::int64_t ms, CancellationToken token) {
 
 WaitAwaiter NextFrame(CancellationToken token) {
     return WaitAwaiter(WaitAwaiter::Kind::NextFrame, 0, {}, std::move(token));
+}
+
+WaitAwaiter WaitForEndOfFrame(CancellationToken token) {
+    return WaitAwaiter(WaitAwaiter::Kind::EndOfFrame, 0, {}, std::move(token));
 }
 
 WaitAwaiter WaitUntil(std::function<bool()> done, CancellationToken token) {

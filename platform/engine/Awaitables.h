@@ -22,7 +22,7 @@ struct WaitEntry;  // scheduler entry shared by the awaiters
 
 class WaitAwaiter {
 public:
-    enum class Kind { Delay, RealtimeDelay, NextFrame, Until };
+    enum class Kind { Delay, RealtimeDelay, NextFrame, Until, EndOfFrame };
     WaitAwaiter(Kind kind, std::int64_t delayMs, std::function<bool()> predicate,
                 CancellationToken token);
     WaitAwaiter(WaitAwaiter&&) noexcept;
@@ -49,6 +49,10 @@ WaitAwaiter Delay(std::int64_t ms, CancellationToken token = {});
 WaitAwaiter DelayRealtime(std::int64_t ms, CancellationToken token = {});
 // Waits for the next frame (resumes in a later frame than the one it began in).
 WaitAwaiter NextFrame(CancellationToken token = {});
+// Waits for the end of the frame: after the canvas update and the render
+// (see Player.h); begun between frames or at the end of one, the end of the
+// next frame.
+WaitAwaiter WaitForEndOfFrame(CancellationToken token = {});
 // Waits until `done()` is true, checked once per frame (not suspended when
 // already true). An exception from `done()` ends the wait with it.
 WaitAwaiter WaitUntil(std::function<bool()> done, CancellationToken token = {});

@@ -41,7 +41,7 @@ Player::Player(PlayerOptions options) : options_(std::move(options)) {
         clock_ = std::make_unique<RealClock>();
     }
     log_ = std::make_unique<EngineLog>();
-    dispatcher_ = std::make_unique<Dispatcher>(*log_);
+    dispatcher_ = std::make_shared<Dispatcher>(*log_);
     dispatcher_->BindToCurrentThread();
     prefs_ = std::make_unique<PreferenceStore>(
         options_.dataFolder / "prefs.sqlite",
@@ -110,9 +110,11 @@ void Player::SetTimeScale(double scale) {
 
 // --- Scene
 
-std::shared_ptr<GameObject> Player::CreateObject(std::string name) {
+std::shared_ptr<GameObject> Player::CreateObject(std::string name, GameObject* parent) {
     auto object = std::make_shared<GameObject>(*this, std::move(name));
     objects_.push_back(object);
+    if (parent)
+        object->SetParent(parent);
     return object;
 }
 
@@ -126,8 +128,9 @@ void Player::DontDestroyOnLoad(GameObject& object) {
 }
 
 void Player::UnloadScene() {
+    // Children go with their root.
     for (auto& o : objects_) {
-        if (!o->persistent_)
+        if (!o->parent_ && !o->persistent_)
             o->destroyPending_ = true;
     }
     if (!inFrame_)
@@ -142,17 +145,49 @@ std::shared_ptr<GameObject> Player::Find(const std::string& name) const {
     return nullptr;
 }
 
+std::vector<std::shared_ptr<GameObject>> Player::FindRoots(const std::string& name) const {
+    std::vector<std::shared_ptr<GameObject>> list;
+    for (auto& o : objects_) {
+        if (!o->destroyed_ && !o->parent_ && o->name_ == name)
+            list.push_back(o);
+    }
+    return list;
+}
+
+std::vector<std::shared_ptr<GameObject>> Player::Roots() const {
+    std::vector<std::shared_ptr<GameObject>> list;
+    for (auto& o : objects_) {
+        if (!o->destroyed_ && !o->parent_)
+            list.push_back(o);
+    }
+    return list;
+}
+
 std::vector<Component*> Player::Components(bool startedOnly) const {
     std::vector<Component*> list;
     for (auto& o : objects_) {
-        if (o->destroyed_)
+        if (o->destroyed_ || !o->ActiveInHierarchy())
             continue;
         for (auto& c : o->components_) {
-            if (!startedOnly || c->started_)
+            if (c->enabled_ && (!startedOnly || c->started_))
                 list.push_back(c.get());
         }
     }
     return list;
+}
+
+bool Player::Live(const Component& c) {
+    return c.enabled_ && !c.owner_->destroyed_ && c.owner_->ActiveInHierarchy();
+}
+
+void Player::RunHook(const std::function<void()>& hook, const char* what) {
+    if (!hook)
+        return;
+    try {
+        hook();
+    } catch (...) {
+        LogCurrentException(*log_, what);
+    }
 }
 
 void Player::Invoke(Component& c, const char* callback, const std::function<void()>& call) {
@@ -172,8 +207,15 @@ void Player::DestroyPending() {
     for (int round = 0; round < kMaxDestroyRounds; ++round) {
         std::vector<std::shared_ptr<GameObject>> doomed;
         for (auto& o : objects_) {
-            if (o->destroyPending_ && !o->destroyed_)
-                doomed.push_back(o);
+            if (o->destroyed_)
+                continue;
+            // A pending object takes its subtree with it.
+            for (const GameObject* at = o.get(); at; at = at->parent_) {
+                if (at->destroyPending_) {
+                    doomed.push_back(o);
+                    break;
+                }
+            }
         }
         if (doomed.empty())
             return;
@@ -190,13 +232,33 @@ void Player::DestroyObjects(const std::vector<std::shared_ptr<GameObject>>& doom
             LogCurrentException(*log_, "Destroy token callback failed on \"" + o->name_ + "\"");
         }
     }
+    // Only components that woke hear of it.
     for (auto& o : doomed) {
-        for (auto& c : o->components_) Invoke(*c, "OnDestroy", [&] { c->OnDestroy(); });
+        for (std::size_t i = 0; i < o->components_.size(); ++i) {
+            Component& c = *o->components_[i];
+            if (!c.enabled_)
+                continue;
+            c.enabled_ = false;
+            Invoke(c, "OnDisable", [&] { c.OnDisable(); });
+        }
+    }
+    for (auto& o : doomed) {
+        for (std::size_t i = 0; i < o->components_.size(); ++i) {
+            Component& c = *o->components_[i];
+            if (c.awoken_)
+                Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
+        }
     }
     for (auto& o : doomed) {
         auto components = std::move(o->components_);
         o->components_.clear();
         components.clear();
+    }
+    for (auto& o : doomed) {
+        if (o->parent_ && !o->parent_->destroyed_)
+            std::erase(o->parent_->children_, o.get());
+        o->parent_ = nullptr;
+        o->children_.clear();
     }
     std::erase_if(objects_, [](auto& o) { return o->destroyed_; });
 }
@@ -240,26 +302,42 @@ void Player::DoFrame(std::int64_t realDeltaMs) {
     const auto fixed = static_cast<double>(options_.fixedDeltaMs);
     while (fixed > 0 && fixedAccumulatorMs_ >= fixed) {
         fixedAccumulatorMs_ -= fixed;
-        for (auto* c : Components(true)) Invoke(*c, "FixedUpdate", [c] { c->FixedUpdate(); });
+        for (auto* c : Components(true)) {
+            if (Live(*c))
+                Invoke(*c, "FixedUpdate", [c] { c->FixedUpdate(); });
+        }
     }
 
-    // 4. Start, then Update
+    // 4. Start, then Update, for the components of this phase's start that
+    // are still live and active when their turn comes
+    // (components are freed only in phase 10, so the pointers hold).
     const auto components = Components(false);
     for (auto* c : components) {
-        if (c->started_)
+        if (!Live(*c) || c->started_)
             continue;
         c->started_ = true;
         Invoke(*c, "Start", [c] { c->Start(); });
     }
-    for (auto* c : components) Invoke(*c, "Update", [c] { c->Update(); });
+    for (auto* c : components) {
+        if (Live(*c) && c->started_)
+            Invoke(*c, "Update", [c] { c->Update(); });
+    }
 
     // 5. coroutines and timers
     scheduler_->RunFrame();
 
     // 6. late updates
-    for (auto* c : Components(true)) Invoke(*c, "LateUpdate", [c] { c->LateUpdate(); });
+    for (auto* c : Components(true)) {
+        if (Live(*c))
+            Invoke(*c, "LateUpdate", [c] { c->LateUpdate(); });
+    }
 
-    // 7. deferred destroys
+    // 7. canvas update, 8. render, 9. end-of-frame waits
+    RunHook(canvasUpdate_, "Canvas update failed");
+    RunHook(render_, "Render failed");
+    scheduler_->RunEndOfFrame();
+
+    // 10. deferred destroys
     DestroyPending();
 }
 

@@ -9,11 +9,17 @@
 //   3. fixed-step updates (FixedUpdate, FixedDeltaMs of game time a step)
 //   4. per-frame updates: Start for components not started yet, then Update
 //   5. coroutines and timers: CancelAfter sources due on real time, delays
-//      due on game time, next-frame and until-waits, repeating tasks due
+//      due on game time, next-frame and until-waits, timers and repeating
+//      tasks due
 //   6. late updates
-//   7. deferred destroys
-// Start, FixedUpdate, Update and LateUpdate reach only components that have
-// started; a component added during a frame starts in the next phase 4. An
+//   7. canvas update (the UI layer's hook: forced layouts, then the meshes
+//      of changed texts)
+//   8. render (the UI layer's hook, when a frame was asked for)
+//   9. end-of-frame waits (WaitForEndOfFrame)
+//  10. deferred destroys
+// Start, FixedUpdate, Update and LateUpdate reach only components that woke
+// and whose object is active in the hierarchy; a component that woke during
+// a frame starts in the next phase 4 (see Scene.h for the wake). An
 // exception thrown by a component callback is logged as an error and the
 // frame goes on.
 #include <cstdint>
@@ -59,6 +65,9 @@ public:
     IClock& Clock() { return *clock_; }
     ManualClock* Manual() { return manual_; }  // null on the real clock
     Dispatcher& MainThread() { return *dispatcher_; }
+    // The dispatcher for holders that may outlive the Player (a post after
+    // it is gone finds none).
+    std::weak_ptr<Dispatcher> MainThreadHandle() { return dispatcher_; }
     EngineLog& Log() { return *log_; }
     PreferenceStore& Prefs() { return *prefs_; }
     AppFacts& Facts() { return options_.facts; }
@@ -81,13 +90,22 @@ public:
     void SetTimeScale(double scale);
 
     // Scene.
-    std::shared_ptr<GameObject> CreateObject(std::string name);
+    std::shared_ptr<GameObject> CreateObject(std::string name, GameObject* parent = nullptr);
     void Destroy(GameObject& object);  // deferred to the end of the frame
     void DontDestroyOnLoad(GameObject& object);
     // Destroys every object that is not persistent (a scene change): at once
     // between frames, at the end of the frame when called during one.
     void UnloadScene();
     std::shared_ptr<GameObject> Find(const std::string& name) const;
+    // Every live root object of that name, in creation order.
+    std::vector<std::shared_ptr<GameObject>> FindRoots(const std::string& name) const;
+    // Every live root object, in creation order.
+    std::vector<std::shared_ptr<GameObject>> Roots() const;
+
+    // The UI layer's frame phases 7 and 8 (platform/ui sets them; empty:
+    // skipped).
+    void SetCanvasUpdate(std::function<void()> update) { canvasUpdate_ = std::move(update); }
+    void SetRender(std::function<void()> render) { render_ = std::move(render); }
 
     // Frames.
     void RunFrame(std::int64_t deltaMs);  // manual clock: advances it by deltaMs first
@@ -122,9 +140,14 @@ public:
     bool FinishRequestsInFlight(std::int64_t limitMs, std::int64_t deltaMs = 16);
 
 private:
+    friend class GameObject;
     void DoFrame(std::int64_t realDeltaMs);
+    void RunHook(const std::function<void()>& hook, const char* what);
+    // Woke, enabled and on a live object active in the hierarchy.
+    static bool Live(const Component& c);
     void ForEachComponent(const std::function<void(Component&)>& fn);
-    // Components of live objects as of now (optionally only started ones).
+    // Components of live objects as of now that woke and are active in the
+    // hierarchy (optionally only started ones).
     std::vector<Component*> Components(bool startedOnly) const;
     // Calls one callback; an exception is logged as an error.
     void Invoke(Component& c, const char* callback, const std::function<void()>& call);
@@ -136,11 +159,13 @@ private:
     std::unique_ptr<IClock> clock_;
     ManualClock* manual_ = nullptr;
     std::unique_ptr<EngineLog> log_;
-    std::unique_ptr<Dispatcher> dispatcher_;
+    std::shared_ptr<Dispatcher> dispatcher_;
     std::unique_ptr<PreferenceStore> prefs_;
     std::unique_ptr<detail::Scheduler> scheduler_;
     EngineProfiler profiler_;
-    std::vector<std::shared_ptr<GameObject>> objects_;
+    std::vector<std::shared_ptr<GameObject>> objects_;  // every object, roots and children
+    std::function<void()> canvasUpdate_;
+    std::function<void()> render_;
     double gameTimeMs_ = 0;
     double unscaledTimeMs_ = 0;
     double deltaMs_ = 0;

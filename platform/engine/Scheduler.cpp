@@ -5,6 +5,7 @@
 
 #include "platform/engine/Player.h"
 #include "platform/engine/Task.h"
+#include "platform/engine/Timer.h"
 
 namespace platform::detail {
 
@@ -37,29 +38,42 @@ void Scheduler::AddWait(const std::shared_ptr<WaitEntry>& entry) {
         case WaitAwaiter::Kind::Until:
             frameWaits_.push_back(entry);
             return;
+        case WaitAwaiter::Kind::EndOfFrame:
+            endOfFrameWaits_.push_back(entry);
+            return;
     }
 }
 
 void Scheduler::AddTimer(const std::shared_ptr<CancelTimer>& timer) {
+    cancelTimers_.push_back(timer);
+}
+
+void Scheduler::AddTimer(const std::shared_ptr<Timer>& timer) {
     timers_.push_back(timer);
 }
 
-void Scheduler::AddRepeating(const std::shared_ptr<RepeatingTask>& task) {
-    repeating_.push_back(task);
-}
-
 void Scheduler::RunFrame() {
-    RunTimers();
+    RunCancelTimers();
     RunDelays(delays_, player_.TimeMs());
     RunDelays(realtimeDelays_, static_cast<double>(player_.Clock().RealtimeMs()));
     RunFrameWaits();
-    RunRepeating();
+    RunTimers();
 }
 
-void Scheduler::RunTimers() {
+void Scheduler::RunEndOfFrame() {
+    // Waits begun while these resume are for the end of a later frame.
+    auto due = std::move(endOfFrameWaits_);
+    endOfFrameWaits_.clear();
+    for (auto& e : due) {
+        if (e->IsActive())
+            e->Finish(WaitEntry::Outcome::Completed);
+    }
+}
+
+void Scheduler::RunCancelTimers() {
     const auto now = player_.Clock().RealtimeMs();
     std::vector<std::weak_ptr<CancelTimer>> due;
-    std::erase_if(timers_, [&](const std::weak_ptr<CancelTimer>& weak) {
+    std::erase_if(cancelTimers_, [&](const std::weak_ptr<CancelTimer>& weak) {
         auto timer = weak.lock();
         if (!timer)
             return true;  // its source dropped it
@@ -119,36 +133,43 @@ void Scheduler::RunFrameWaits() {
     std::erase_if(frameWaits_, [](auto& e) { return !e->IsActive(); });
 }
 
-namespace {
-bool Ended(const RepeatingTask& task, const std::weak_ptr<GameObject>& owner) {
-    auto object = owner.lock();
-    return task.IsCancelled() || !object || object->IsDestroyed();
-}
-}  // namespace
-
-void Scheduler::RunRepeating() {
-    const double now = player_.TimeMs();
-    const auto count = repeating_.size();
+void Scheduler::RunTimers() {
+    const auto count = timers_.size();  // timers added while these run start next frame
     for (std::size_t i = 0; i < count; ++i) {
-        auto task = repeating_[i];
-        if (Ended(*task, task->owner_) || now < task->nextDueMs_)
+        auto timer = timers_[i];
+        if (timer->Ended() || timer->paused_)
             continue;
-        // At most one run a frame; the next time stays on the interval grid.
-        if (task->intervalMs_ > 0) {
-            while (task->nextDueMs_ <= now) task->nextDueMs_ += task->intervalMs_;
-        } else {
-            task->nextDueMs_ = now;  // every frame
+        const double now = timer->Now();
+        const bool due = now >= timer->nextDueMs_;
+        const double elapsedMs =
+            std::clamp(now - timer->periodStartMs_, 0.0,
+                       std::max(timer->nextDueMs_ - timer->periodStartMs_, 0.0));
+        if (due) {
+            // At most one fire a frame; a looping timer's next period stays
+            // on the interval grid.
+            if (!timer->options_.looping) {
+                timer->completed_ = true;
+            } else if (timer->intervalMs_ > 0) {
+                while (timer->nextDueMs_ <= now) timer->nextDueMs_ += timer->intervalMs_;
+                timer->periodStartMs_ = timer->nextDueMs_ - timer->intervalMs_;
+            } else {
+                timer->periodStartMs_ = timer->nextDueMs_ = now;  // every frame
+            }
         }
         try {
-            task->action_();
+            if (timer->options_.onUpdate)
+                timer->options_.onUpdate(elapsedMs / 1000.0);
+            if (due && timer->options_.onComplete && !timer->cancelled_)
+                timer->options_.onComplete();
         } catch (...) {
             LogCurrentException(player_.Log(), "Repeating task failed");
         }
     }
-    std::erase_if(repeating_, [](auto& task) {
-        if (!Ended(*task, task->owner_))
+    std::erase_if(timers_, [](auto& timer) {
+        if (!timer->Ended())
             return false;
-        task->action_ = nullptr;  // free its captures
+        timer->options_.onComplete = nullptr;  // free their captures
+        timer->options_.onUpdate = nullptr;
         return true;
     });
 }
@@ -160,7 +181,7 @@ void Scheduler::Shutdown() {
     const auto token = shutdown_.Token();
     for (;;) {
         std::vector<std::shared_ptr<WaitEntry>> pending;
-        for (auto* list : {&delays_, &realtimeDelays_, &frameWaits_}) {
+        for (auto* list : {&delays_, &realtimeDelays_, &frameWaits_, &endOfFrameWaits_}) {
             for (auto& e : *list) {
                 if (e->IsActive())
                     pending.push_back(e);
@@ -176,14 +197,17 @@ void Scheduler::Shutdown() {
             e->Finish(WaitEntry::Outcome::ShutDown);
         }
     }
-    for (auto& task : repeating_) task->action_ = nullptr;
-    repeating_.clear();
+    for (auto& timer : timers_) {
+        timer->options_.onComplete = nullptr;
+        timer->options_.onUpdate = nullptr;
+    }
     timers_.clear();
+    cancelTimers_.clear();
 }
 
 std::size_t Scheduler::PendingWaits() const {
     std::size_t n = 0;
-    for (auto* list : {&delays_, &realtimeDelays_, &frameWaits_}) {
+    for (auto* list : {&delays_, &realtimeDelays_, &frameWaits_, &endOfFrameWaits_}) {
         n += std::count_if(list->begin(), list->end(), [](auto& e) { return e->IsActive(); });
     }
     return n;

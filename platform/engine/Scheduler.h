@@ -15,7 +15,7 @@
 namespace platform {
 
 class Player;
-class RepeatingTask;
+class Timer;
 
 namespace detail {
 
@@ -55,12 +55,15 @@ public:
 
     void AddWait(const std::shared_ptr<WaitEntry>& entry);
     void AddTimer(const std::shared_ptr<CancelTimer>& timer);
-    void AddRepeating(const std::shared_ptr<RepeatingTask>& task);
+    void AddTimer(const std::shared_ptr<Timer>& timer);
 
-    // The frame phase: timers due on real time, delays due on game time,
-    // then those due on real time, next-frame and until-waits, repeating
-    // tasks due.
+    // The frame phase: CancelAfter deadlines due on real time, delays due on
+    // game time, then those due on real time, next-frame and until-waits,
+    // timers (and repeating tasks) due.
     void RunFrame();
+    // The end of the frame (after the canvas update and the render): the
+    // end-of-frame waits begun before this call.
+    void RunEndOfFrame();
 
     // Player shutdown: every pending wait resumes with
     // OperationCanceledException(ShutdownToken()); later waits throw at once.
@@ -71,19 +74,20 @@ public:
     std::size_t PendingWaits() const;
 
 private:
-    void RunTimers();
+    void RunCancelTimers();
     // Resumes the waits of `list` due by `now`, earliest first.
     static void RunDelays(std::vector<std::shared_ptr<WaitEntry>>& list, double now);
     void RunFrameWaits();
-    void RunRepeating();
+    void RunTimers();
 
     Player& player_;
     CancellationTokenSource shutdown_;
     std::vector<std::shared_ptr<WaitEntry>> delays_;          // game time
     std::vector<std::shared_ptr<WaitEntry>> realtimeDelays_;  // real time
     std::vector<std::shared_ptr<WaitEntry>> frameWaits_;  // NextFrame and Until
-    std::vector<std::weak_ptr<CancelTimer>> timers_;
-    std::vector<std::shared_ptr<RepeatingTask>> repeating_;
+    std::vector<std::shared_ptr<WaitEntry>> endOfFrameWaits_;
+    std::vector<std::weak_ptr<CancelTimer>> cancelTimers_;
+    std::vector<std::shared_ptr<Timer>> timers_;
 };
 
 }  // namespace detail

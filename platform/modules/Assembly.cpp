@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/base/Crypto.h"
+#include "platform/base/UniqueFd.h"
 
 namespace platform::modules {
 
@@ -26,35 +27,6 @@ struct LoadedModules {
 LoadedModules& Loaded() {
     static LoadedModules loaded;
     return loaded;
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-    void Release() { fd_ = -1; }
-
-private:
-    int fd_;
-};
-
-void WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileLoadException(std::string("Could not write the module image: ") +
-                                    std::strerror(errno));
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
 }
 
 std::string DlError() {
@@ -191,12 +163,15 @@ std::shared_ptr<Assembly> Assembly::Load(std::string_view bytes) {
     if (auto it = Loaded().byDigest.find(digest); it != Loaded().byDigest.end())
         return it->second;
 
-    FileDescriptor fd(::memfd_create("quorvel-module", MFD_CLOEXEC));
+    platform::UniqueFd fd(::memfd_create("quorvel-module", MFD_CLOEXEC));
     if (fd.Get() < 0) {
         throw FileLoadException(std::string("Could not create the module's memory file: ") +
                                 std::strerror(errno));
     }
-    WriteAll(fd.Get(), bytes);
+    if (const int error = platform::WriteAll(fd.Get(), bytes)) {
+        throw FileLoadException(std::string("Could not write the module image: ") +
+                                std::strerror(error));
+    }
 
     const std::string path = "/proc/self/fd/" + std::to_string(fd.Get());
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -167,8 +167,8 @@ private:
 // one is set to 0600; SQLite gives its -wal and -shm files the mode of the
 // database file.
 void CheckFile(const fs::path& file, bool write) {
-    const int fd = ::open(file.c_str(),
-                          (write ? O_RDWR | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(file.c_str(), (write ? O_RDWR | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int error = errno;
         // It is there but cannot be read as a file: that is the file's fault.
@@ -198,8 +198,7 @@ void CheckFile(const fs::path& file, bool write) {
         // By name, not through a descriptor: closing one would drop the
         // locks SQLite holds on the file. Absent or a link: left alone.
         for (const char* suffix : {"-wal", "-shm"}) {
-            (void)::fchmodat(AT_FDCWD, (file.string() + suffix).c_str(), 0600,
-                             AT_SYMLINK_NOFOLLOW);
+            (void)::fchmodat(AT_FDCWD, (file.string() + suffix).c_str(), 0600, AT_SYMLINK_NOFOLLOW);
         }
     }
 }
@@ -224,7 +223,8 @@ void CheckContent(sqlite3* db, const std::string& table, bool tableMustExist) {
         return;
     }
     try {
-        RetryWhileBusy([&] { Statement shape(db, "SELECT key, value FROM \"" + table + "\" LIMIT 0"); });
+        RetryWhileBusy(
+            [&] { Statement shape(db, "SELECT key, value FROM \"" + table + "\" LIMIT 0"); });
     } catch (const StoreError& e) {
         if (IsBusy(e.Code())) {
             throw;
@@ -345,8 +345,7 @@ auto SqliteKeyValueStore::Locked(F&& f) const {
     return result;
 }
 
-SqliteKeyValueStore::SqliteKeyValueStore(const fs::path& file, std::string table,
-                                         ErrorSink onError)
+SqliteKeyValueStore::SqliteKeyValueStore(const fs::path& file, std::string table, ErrorSink onError)
     : file_(file), table_(std::move(table)), onError_(std::move(onError)) {
     if (!IsIdentifier(table_)) {
         throw std::invalid_argument("Invalid table name: " + table_);

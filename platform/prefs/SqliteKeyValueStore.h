@@ -58,11 +58,11 @@ public:
 private:
     using Changes = std::map<std::string, std::optional<std::string>>;
 
-    void Open();                 // under mutex_
-    bool Flush();                // under mutex_; writes unsaved_
+    void Open();                                    // under mutex_
+    bool Flush();                                   // under mutex_; writes unsaved_
     void Recover(const std::string& reason) const;  // under mutex_; the file went bad
-    void Report(std::string line) const;      // under mutex_; queued for the sink
-    void ReportOnce(std::string line) const;  // under mutex_; once per failure run
+    void Report(std::string line) const;            // under mutex_; queued for the sink
+    void ReportOnce(std::string line) const;        // under mutex_; once per failure run
     template <class F>
     auto Locked(F&& f) const;  // runs f under mutex_, then hands queued lines to the sink
 
@@ -70,12 +70,12 @@ private:
     const std::filesystem::path file_;
     const std::string table_;
     const ErrorSink onError_;
-    mutable sqlite3* db_ = nullptr;  // null: the values live in unsaved_ only
-    Changes unsaved_;  // changes (or every value, without db_) not on disk
-    mutable bool recovered_ = false;  // the file was moved aside in this run
-    mutable bool failing_ = false;                // a failure line was written
-    mutable std::string lastError_;  // why unsaved_ is not on disk; "" when it is
-    mutable std::vector<std::string> reports_;    // lines waiting for the sink
+    mutable sqlite3* db_ = nullptr;             // null: the values live in unsaved_ only
+    Changes unsaved_;                           // changes (or every value, without db_) not on disk
+    mutable bool recovered_ = false;            // the file was moved aside in this run
+    mutable bool failing_ = false;              // a failure line was written
+    mutable std::string lastError_;             // why unsaved_ is not on disk; "" when it is
+    mutable std::vector<std::string> reports_;  // lines waiting for the sink
 };
 
 }  // namespace platform

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/engine/Player.h"
 #include "platform/ui/CanvasScaler.h"
+#include "platform/ui/LayoutGroup.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Text.h"
 
 namespace platform::ui {
 
@@ -14,6 +17,7 @@ namespace {
 struct Canvases {
     std::vector<Canvas*> live;
     std::int64_t forcedUpdates = 0;
+    std::int64_t serial = 0;
 };
 
 Canvases& All() {
@@ -23,12 +27,26 @@ Canvases& All() {
 
 }  // namespace
 
-Canvas::Canvas() {
+Canvas::Canvas() : serial_(++All().serial) {
     All().live.push_back(this);
 }
 
 Canvas::~Canvas() {
     std::erase(All().live, this);
+}
+
+void Canvas::Awake() {
+    UpdateScale();
+    // The frame's canvas update.
+    GetPlayer().SetCanvasUpdate([] { UpdateCanvases(); });
+}
+
+bool Canvas::IsRootCanvas() const {
+    for (const GameObject* o = Owner().Parent(); o; o = o->Parent()) {
+        if (o->GetComponent<Canvas>())
+            return false;
+    }
+    return true;
 }
 
 void Canvas::UpdateScale() {
@@ -38,9 +56,33 @@ void Canvas::UpdateScale() {
                           : 1.0f;
 }
 
+std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
+    std::vector<Canvas*> list;
+    for (Canvas* c : All().live) {
+        const GameObject& o = c->Owner();
+        if (!o.IsDestroyed() && o.ActiveInHierarchy() && c->HasWoken() && c->IsRootCanvas())
+            list.push_back(c);
+    }
+    std::stable_sort(list.begin(), list.end(), [](const Canvas* a, const Canvas* b) {
+        if (a->sortingOrder != b->sortingOrder)
+            return a->sortingOrder < b->sortingOrder;
+        return a->serial_ < b->serial_;
+    });
+    return list;
+}
+
 void Canvas::ForceUpdateCanvases() {
     ++All().forcedUpdates;
-    for (Canvas* c : All().live) c->UpdateScale();
+    UpdateCanvases();
+}
+
+void Canvas::UpdateCanvases() {
+    const auto live = All().live;
+    for (Canvas* c : live) c->UpdateScale();
+    for (Canvas* c : RootCanvasesInDrawOrder()) {
+        LayoutRebuilder::RebuildLayoutRoots(c->Owner());
+        for (Text* text : c->Owner().GetComponentsInChildren<Text>()) text->UpdateMeshIfChanged();
+    }
 }
 
 std::int64_t Canvas::ForcedUpdateCount() {

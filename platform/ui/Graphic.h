@@ -1,12 +1,14 @@
 #pragma once
-// Base of the UI components that draw (images, texts): whether pointer
-// raycasts hit it.
+// Base of the UI components that draw (images, texts): their colour and
+// whether pointer raycasts hit them.
 #include "platform/engine/Scene.h"
+#include "platform/ui/Color.h"
 
 namespace platform::ui {
 
 class Graphic : public Component {
 public:
+    Color color = Color::White();
     bool raycastTarget = true;
 };
 

@@ -1,11 +1,19 @@
 #pragma once
-// Screen size of the current Player (its app facts). Main thread only.
+// Screen of the current Player: its size (the app facts) and orientation,
+// both settable (tests, the player's --screen). Main thread only.
 
 namespace platform::ui {
+
+enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight };
 
 struct Screen {
     static int Width();
     static int Height();
+    static void SetSize(int width, int height);
+    // As set, else Portrait when the screen is taller than wide, else LandscapeLeft.
+    static ScreenOrientation Orientation();
+    static void SetOrientation(ScreenOrientation orientation);
+    static void ResetOrientation();  // back to following the size
 };
 
 }  // namespace platform::ui

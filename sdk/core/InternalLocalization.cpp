@@ -4,7 +4,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/base/Text.h"
-#include "sdk/core/EngineResources.h"
+#include "platform/engine/EngineResources.h"
 #include "sdk/core/ZeltoCSV.h"
 
 namespace Quorvel::Sdk::Core {
@@ -97,7 +97,7 @@ void InternalLocalization::SetLanguage(PlatformLanguage language) {
 void InternalLocalization::LoadStringsFromResources(const std::string& fileName) {
     if (fileName.empty())
         return;
-    auto text = EngineResources::LoadText(ResourcePath(fileName));
+    auto text = platform::EngineResources::LoadText(ResourcePath(fileName));
     if (!text) {
         Logger::Warning("本地化文件不存在，请检查语言文件 " + fileName +
                         " 是否存在于 Resources/ZSDK/Localization 目录下");

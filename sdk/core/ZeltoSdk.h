@@ -8,7 +8,7 @@
 #include "sdk/core/AndroidNotificationHelper.h"
 #include "sdk/core/Configuration.h"
 #include "sdk/core/CryptoHelper.h"
-#include "sdk/core/EngineResources.h"
+#include "platform/engine/EngineResources.h"
 #include "sdk/core/Event.h"
 #include "sdk/core/InnerAgreementService.h"
 #include "sdk/core/InternalConfiguration.h"

@@ -11,6 +11,9 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -74,6 +77,38 @@ std::string ListFolder(const std::filesystem::path& folder) {
     std::string out;
     for (const auto& n : names) out += (out.empty() ? "" : " ") + n;
     return out;
+}
+
+std::string ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string RandomBytes(std::size_t n) {
+    std::mt19937 random(7);
+    std::string bytes(n, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
+
+const std::vector<FileDamage>& StoreFileDamages() {
+    static const std::vector<FileDamage> damages = {
+        {"random bytes", [](const std::filesystem::path& f) { WriteBytes(f, RandomBytes(9000)); }},
+        {"cut inside its pages",
+         [](const std::filesystem::path& f) { std::filesystem::resize_file(f, 5000); }},
+        {"a folder in its place",
+         [](const std::filesystem::path& f) {
+             std::filesystem::remove(f);
+             std::filesystem::create_directories(f / "inner");
+         }},
+    };
+    return damages;
 }
 
 }  // namespace testsupport

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -37,5 +38,19 @@ private:
 
 // The names in `folder` (not recursive), sorted.
 std::string ListFolder(const std::filesystem::path& folder);
+
+// The whole file ("" when it cannot be read) and a whole-file write.
+std::string ReadBytes(const std::filesystem::path& file);
+void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
+// `n` bytes of a fixed pseudo-random sequence (never a database header).
+std::string RandomBytes(std::size_t n);
+
+// Ways a store file is found damaged at a start: random bytes, cut inside
+// its pages, a folder in its place.
+struct FileDamage {
+    const char* name;
+    void (*apply)(const std::filesystem::path& file);
+};
+const std::vector<FileDamage>& StoreFileDamages();
 
 }  // namespace testsupport

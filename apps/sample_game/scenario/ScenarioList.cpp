@@ -6,6 +6,7 @@ namespace sample {
 
 platform::Task<void> SdkConfigScenario(ScenarioRun& run);
 platform::Task<void> PerfDeviceScenario(ScenarioRun& run);
+platform::Task<void> UiToastsScenario(ScenarioRun& run);
 
 namespace {
 
@@ -18,6 +19,10 @@ const ScenarioEntry kScenarios[] = {
      "the analyzer's device information: every reading on, the manager's answers after two "
      "sampling cycles (--platform linux: the Linux layer's)",
      &PerfDeviceScenario},
+    {"ui-toasts",
+     "the public toast warns and fades out, then an alert waits for its button (pressed by "
+     "the UI walk: -- --ui-script scripts/ui/demo-toasts.json)",
+     &UiToastsScenario},
 };
 
 }  // namespace

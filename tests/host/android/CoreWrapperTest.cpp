@@ -14,6 +14,7 @@
 #include "platform/android/AndroidBridge.h"
 #include "platform/base/Json.h"
 #include "platform/prefs/SqliteKeyValueStore.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/PlayerFixture.h"
 
 namespace {
@@ -146,29 +147,12 @@ TEST_F(CoreWrapperTest, StorageIsSafeFromManyThreads) {
     EXPECT_EQ(platform::SqliteKeyValueStore(StorageFile()).All().size(), 200u);
 }
 
-// A damaged storage file used to fail every later write: it is moved aside
+// A damaged storage file fails no later write: it is moved aside
 // once (one error line) and the texts written after it last.
 TEST_F(CoreWrapperTest, DamagedStorageFileIsMovedAsideAndLaterWritesLast) {
     const std::string corrupt = StorageFile().string() + ".corrupt";
-    struct Case {
-        const char* name;
-        void (*damage)(const std::filesystem::path& file);
-    };
-    const Case cases[] = {
-        {"random bytes",
-         [](const std::filesystem::path& f) {
-             std::ofstream(f, std::ios::binary | std::ios::trunc) << std::string(5000, '\x5a');
-         }},
-        {"cut inside a page",
-         [](const std::filesystem::path& f) { std::filesystem::resize_file(f, 5000); }},
-        {"a folder in its place",
-         [](const std::filesystem::path& f) {
-             std::filesystem::remove(f);
-             std::filesystem::create_directories(f / "inner");
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& damage : testsupport::StoreFileDamages()) {
+        SCOPED_TRACE(damage.name);
         std::filesystem::remove_all(StorageFile());
         std::filesystem::remove_all(corrupt);
         Restart();  // the store of the last case is closed
@@ -176,7 +160,7 @@ TEST_F(CoreWrapperTest, DamagedStorageFileIsMovedAsideAndLaterWritesLast) {
             AndroidObject(kZeltoSdkWrapper4Engine)
                 .Call("StorageSet", "old" + std::to_string(i), std::string(1000, 'o'));
         Restart();
-        c.damage(StorageFile());
+        damage.apply(StorageFile());
         Restart();
         Logs().Clear();
 

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <system_error>
 
 #include "tests/support/FileFaults.h"
@@ -16,13 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::ListFolder;
-
-std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testsupport::ReadBytes;
 
 class AtomicFileTest : public ::testing::Test {
 protected:
@@ -34,20 +27,20 @@ TEST_F(AtomicFileTest, ReplacesTheFileWithMode0600AndLeavesNothingElse) {
     std::ofstream(File()) << "old";
     fs::permissions(File(), fs::perms(0644));
     platform::WriteFileAtomically(File(), std::string(100000, 'x'));
-    EXPECT_EQ(Read(File()), std::string(100000, 'x'));
+    EXPECT_EQ(ReadBytes(File()), std::string(100000, 'x'));
     struct stat st {};
     ASSERT_EQ(::stat(File().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(ListFolder(dir_.Path()), "state.bin");
 
     platform::WriteFileAtomically(File(), "");
-    EXPECT_EQ(Read(File()), "");
+    EXPECT_EQ(ReadBytes(File()), "");
 }
 
 TEST_F(AtomicFileTest, TempFileInAnotherFolderOfTheSameFileSystem) {
     fs::create_directories(dir_.Path() / "temp");
     platform::WriteFileAtomically(File(), "bytes", dir_.Path() / "temp");
-    EXPECT_EQ(Read(File()), "bytes");
+    EXPECT_EQ(ReadBytes(File()), "bytes");
     EXPECT_EQ(ListFolder(dir_.Path() / "temp"), "");
 }
 
@@ -88,7 +81,7 @@ TEST_F(AtomicFileTest, FailedWriteRemovesItsTempFileAndKeepsTheOldFile) {
         EXPECT_EQ(rc, 0) << "1: no error, 2: another error";
         EXPECT_EQ(ListFolder(dir_.Path()), before);
         if (fs::is_regular_file(File())) {
-            EXPECT_EQ(Read(File()), "old");
+            EXPECT_EQ(ReadBytes(File()), "old");
         }
     }
 }

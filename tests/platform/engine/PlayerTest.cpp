@@ -12,6 +12,7 @@
 
 #include "platform/engine/Facts.h"
 #include "platform/engine/Log.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/PlayerFixture.h"
 
 namespace {
@@ -61,31 +62,16 @@ std::vector<std::string> ErrorLinesOfAStart(const std::function<void()>& start) 
     return lines;
 }
 
-// A damaged preference file no longer stops the start: it is moved aside
+// A damaged preference file does not stop the start: it is moved aside
 // with one error line and the next start is clean.
 TEST_F(PlayerTest, DamagedPreferenceFileNeitherStopsThisStartNorTheNext) {
     const auto file = dataDir_.Path() / "prefs.sqlite";
-    struct Case {
-        const char* name;
-        void (*damage)(const std::filesystem::path& file);
-    };
-    const Case cases[] = {
-        {"random bytes",
-         [](const std::filesystem::path& f) {
-             std::ofstream(f, std::ios::trunc) << std::string(3000, '\x17');
-         }},
-        {"cut", [](const std::filesystem::path& f) { std::filesystem::resize_file(f, 3000); }},
-        {"a folder", [](const std::filesystem::path& f) {
-             std::filesystem::remove(f);
-             std::filesystem::create_directories(f / "inner");
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& damage : testsupport::StoreFileDamages()) {
+        SCOPED_TRACE(damage.name);
         for (int i = 0; i < 8; ++i) P().Prefs().SetString(std::to_string(i), std::string(900, 'p'));
         ASSERT_TRUE(P().Prefs().Save());
         DestroyPlayer();
-        c.damage(file);
+        damage.apply(file);
         const auto lines = ErrorLinesOfAStart([&] { RestartPlayer(); });
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find("moved it to " + file.string() + ".corrupt"), std::string::npos)

@@ -10,8 +10,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <random>
-#include <sstream>
 
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/prefs/SqliteKeyValueStore.h"
@@ -24,23 +22,9 @@ namespace fs = std::filesystem;
 using platform::SqliteKeyValueStore;
 using testsupport::ListFolder;
 
-std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void Write(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string RandomBytes(std::size_t n) {
-    std::mt19937 random(7);
-    std::string bytes(n, '\0');
-    for (char& c : bytes) c = static_cast<char>(random());
-    return bytes;
-}
+using testsupport::RandomBytes;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 class DamagedStoreTest : public ::testing::Test {
 protected:
@@ -54,7 +38,8 @@ protected:
     void Seed() {
         SqliteKeyValueStore store(File(), "kv", Sink());
         std::map<std::string, std::optional<std::string>> rows;
-        for (int i = 0; i < 40; ++i) rows["key" + std::to_string(i)] = std::string(1000, 'a' + i % 26);
+        for (int i = 0; i < 40; ++i)
+            rows["key" + std::to_string(i)] = std::string(1000, 'a' + i % 26);
         rows["token"] = "kept";
         ASSERT_TRUE(store.Apply(rows));
     }
@@ -81,7 +66,7 @@ TEST_F(DamagedStoreTest, UnreadableFileIsMovedAsideOnceAndStartedAfresh) {
         std::function<void(const fs::path&)> damage;
     };
     const Case cases[] = {
-        {"random bytes", [](const fs::path& f) { Write(f, RandomBytes(8192)); }},
+        {"random bytes", [](const fs::path& f) { WriteBytes(f, RandomBytes(8192)); }},
         {"cut inside the header", [](const fs::path& f) { fs::resize_file(f, 60); }},
         {"cut in the middle of its pages",
          [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2 + 100); }},
@@ -107,9 +92,9 @@ TEST_F(DamagedStoreTest, UnreadableFileIsMovedAsideOnceAndStartedAfresh) {
              fs::remove(f);
              sqlite3* db = nullptr;
              ASSERT_EQ(sqlite3_open(f.c_str(), &db), SQLITE_OK);
-             ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE kv (a INTEGER, b BLOB)", nullptr, nullptr,
-                                    nullptr),
-                       SQLITE_OK);
+             ASSERT_EQ(
+                 sqlite3_exec(db, "CREATE TABLE kv (a INTEGER, b BLOB)", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
              sqlite3_close(db);
          }},
     };
@@ -117,12 +102,12 @@ TEST_F(DamagedStoreTest, UnreadableFileIsMovedAsideOnceAndStartedAfresh) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dir_.Path());
         fs::create_directories(dir_.Path());
-        Write(Corrupt(), "an older damaged copy");
-        Write(Corrupt().string() + "-wal", "its WAL");
+        WriteBytes(Corrupt(), "an older damaged copy");
+        WriteBytes(Corrupt().string() + "-wal", "its WAL");
         Seed();
         c.damage(File());
         const auto type = fs::symlink_status(File()).type();
-        const std::string bytes = type == fs::file_type::regular ? Read(File()) : "";
+        const std::string bytes = type == fs::file_type::regular ? ReadBytes(File()) : "";
         lines_.clear();
         {
             SqliteKeyValueStore store(File(), "kv", Sink());
@@ -138,7 +123,7 @@ TEST_F(DamagedStoreTest, UnreadableFileIsMovedAsideOnceAndStartedAfresh) {
         }
         EXPECT_EQ(fs::symlink_status(Corrupt()).type(), type);
         if (type == fs::file_type::regular) {
-            EXPECT_TRUE(Read(Corrupt()) == bytes) << "the moved file is not the damaged one";
+            EXPECT_TRUE(ReadBytes(Corrupt()) == bytes) << "the moved file is not the damaged one";
         }
         EXPECT_FALSE(fs::exists(Corrupt().string() + "-wal")) << "the older copy's WAL stayed";
         SqliteKeyValueStore next(File(), "kv", Sink());
@@ -151,14 +136,14 @@ TEST_F(DamagedStoreTest, UnreadableFileIsMovedAsideOnceAndStartedAfresh) {
 // fresh file.
 TEST_F(DamagedStoreTest, TheWalOfADamagedFileGoesWithIt) {
     Seed();
-    Write(File(), RandomBytes(4096));
-    Write(File().string() + "-wal", RandomBytes(8192));
-    const std::string wal = Read(File().string() + "-wal");
+    WriteBytes(File(), RandomBytes(4096));
+    WriteBytes(File().string() + "-wal", RandomBytes(8192));
+    const std::string wal = ReadBytes(File().string() + "-wal");
     {
         SqliteKeyValueStore store(File(), "kv", Sink());
         EXPECT_TRUE(store.Set("k", "v"));
     }
-    EXPECT_TRUE(Read(Corrupt().string() + "-wal") == wal) << "the WAL was not moved with it";
+    EXPECT_TRUE(ReadBytes(Corrupt().string() + "-wal") == wal) << "the WAL was not moved with it";
     ASSERT_EQ(lines_.size(), 1u);
     ExpectWorkingStoreAfterReopen();
     EXPECT_EQ(lines_.size(), 1u);
@@ -172,8 +157,7 @@ TEST_F(DamagedStoreTest, FullDiskKeepsChangesInMemoryUntilAWriteSucceeds) {
     const auto size = fs::file_size(File());
     const int rc = testsupport::RunInChild([&] {
         std::vector<std::string> lines;
-        SqliteKeyValueStore store(File(), "kv",
-                                  [&](const std::string& l) { lines.push_back(l); });
+        SqliteKeyValueStore store(File(), "kv", [&](const std::string& l) { lines.push_back(l); });
         testsupport::LimitFileSize(size);
         const std::string big(64 * 1024, 'z');
         if (store.Set("big", big) || store.Set("small", "s") || store.Delete("token"))
@@ -205,8 +189,7 @@ TEST_F(DamagedStoreTest, FullDiskOnAFreshFolderRunsInMemory) {
     const int rc = testsupport::RunInChild([&] {
         testsupport::LimitFileSize(0);
         std::vector<std::string> lines;
-        SqliteKeyValueStore store(File(), "kv",
-                                  [&](const std::string& l) { lines.push_back(l); });
+        SqliteKeyValueStore store(File(), "kv", [&](const std::string& l) { lines.push_back(l); });
         if (store.OnDisk() || store.Set("k", "v") || store.Get("k") != "v" ||
             store.All().size() != 1)
             return 1;
@@ -237,8 +220,8 @@ TEST_F(DamagedStoreTest, ImmutableFileOrFolderKeepsValuesInMemory) {
         const char* line;
     };
     const Case cases[] = {
-        {"immutable file", true, false, [](const fs::path&, const fs::path& f) { return f; },
-         true, "for writing"},
+        {"immutable file", true, false, [](const fs::path&, const fs::path& f) { return f; }, true,
+         "for writing"},
         {"immutable folder, sound file", true, false,
          [](const fs::path& d, const fs::path&) { return d; }, true, "kept in memory"},
         {"immutable folder, damaged file", true, true,
@@ -250,14 +233,14 @@ TEST_F(DamagedStoreTest, ImmutableFileOrFolderKeepsValuesInMemory) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir dir;
-        const fs::path file = c.flagged ? dir.Path() / "prefs.sqlite"
-                                        : dir.Path() / "absent" / "prefs.sqlite";
+        const fs::path file =
+            c.flagged ? dir.Path() / "prefs.sqlite" : dir.Path() / "absent" / "prefs.sqlite";
         if (c.seed) {
             SqliteKeyValueStore(file).Set("token", "kept");
             if (c.damage)
-                Write(file, RandomBytes(4096));
+                WriteBytes(file, RandomBytes(4096));
         }
-        const std::string before = c.seed ? Read(file) : "";
+        const std::string before = c.seed ? ReadBytes(file) : "";
         std::unique_ptr<testsupport::ImmutableFlag> flag;
         if (c.flagged) {
             flag = std::make_unique<testsupport::ImmutableFlag>(c.flagged(dir.Path(), file));
@@ -268,8 +251,8 @@ TEST_F(DamagedStoreTest, ImmutableFileOrFolderKeepsValuesInMemory) {
         {
             SqliteKeyValueStore store(file, "kv", Sink());
             EXPECT_FALSE(store.OnDisk());
-            EXPECT_EQ(store.Get("token"), c.readsSeed ? std::optional<std::string>("kept")
-                                                      : std::nullopt);
+            EXPECT_EQ(store.Get("token"),
+                      c.readsSeed ? std::optional<std::string>("kept") : std::nullopt);
             EXPECT_FALSE(store.Set("token", "new"));
             EXPECT_FALSE(store.Set("other", "o"));
             EXPECT_EQ(store.Get("token"), "new");
@@ -279,7 +262,7 @@ TEST_F(DamagedStoreTest, ImmutableFileOrFolderKeepsValuesInMemory) {
         }
         flag.reset();
         if (c.seed) {
-            EXPECT_TRUE(Read(file) == before) << "the file was changed";
+            EXPECT_TRUE(ReadBytes(file) == before) << "the file was changed";
         }
         if (c.flagged) {
             EXPECT_FALSE(fs::exists(file.string() + ".corrupt"));

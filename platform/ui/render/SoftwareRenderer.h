@@ -1,0 +1,54 @@
+#pragma once
+// Draws the UI into an RGBA8 framebuffer (rows top-down) in painter's
+// order: root canvases by sorting order, each tree in order. Images are
+// solid rectangles or their pictures scaled to the rectangle (rotations
+// included); texts are FreeType glyph bitmaps at the layout's positions in
+// the run colour; everything times the canvas groups' alpha. Bold and
+// italic draw plain.
+//
+// In the Player (Install) it renders in the frame phase "render" only when
+// a frame was asked for (RequestFrame), and keeps the last frame (size,
+// frame id, pixels) for whoever reads it back. Main thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/ui/Picture.h"
+#include "platform/ui/render/Font.h"
+
+namespace platform {
+class Player;
+}
+
+namespace platform::ui {
+
+class Graphic;
+
+struct RenderedFrame {
+    std::int64_t frameId = 0;  // the Player's frame count
+    Picture pixels;
+};
+
+class SoftwareRenderer {
+public:
+    explicit SoftwareRenderer(std::shared_ptr<Font> font);
+
+    // Draws every canvas now into a framebuffer of the screen's size.
+    Picture Render(int width, int height);
+
+    // Renders in the Player's render phase when asked.
+    void Install(Player& player);
+    void RequestFrame() { requested_ = true; }
+    const std::optional<RenderedFrame>& LastFrame() const { return last_; }
+    // Runs after each requested frame is drawn.
+    std::function<void(const RenderedFrame&)> onFrame;
+
+private:
+    void DrawGraphic(Picture& target, Graphic& graphic, float alpha);
+    std::shared_ptr<Font> font_;
+    bool requested_ = false;
+    std::optional<RenderedFrame> last_;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,54 @@
+// Every shipped UI resource instantiates, with the view its code expects.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/ui/UIResource.h"
+#include "sdk/account/ui/Alert.h"
+#include "sdk/account/ui/Loader.h"
+#include "sdk/account/ui/SDKUIToast.h"
+#include "sdk/account/ui/ToastUI.h"
+#include "sdk/account/ui/XUIToast.h"
+#include "tests/sdk/account/ui/AccountUiFixture.h"
+
+namespace {
+
+using namespace Quorvel::Sdk::Account;
+
+class ShippedResources : public accounttest::AccountUiFixture {};
+
+TEST_F(ShippedResources, EveryOneInstantiates) {
+    const auto root = std::filesystem::path(QUORVEL_ACCOUNT_UI_ASSETS) / "Resources";
+    int count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.path().extension() != ".json")
+            continue;
+        auto relative = std::filesystem::relative(entry.path(), root).replace_extension().generic_string();
+        SCOPED_TRACE(relative);
+        EXPECT_NO_THROW(platform::ui::UIResource::Instantiate(relative));
+        ++count;
+    }
+    EXPECT_GE(count, 4);
+    P().RunFrame(16);
+    EXPECT_TRUE(Logs().Matching("failed").empty());
+}
+
+TEST_F(ShippedResources, EachHoldsTheViewOfItsCode) {
+    const struct {
+        const char* path;
+        bool (*hasView)(const platform::GameObject&);
+    } cases[] = {
+        {ToastUI::kResource, [](const platform::GameObject& o) { return o.GetComponent<SDKUIToast>() != nullptr; }},
+        {ZeltoUIToast::kResource, [](const platform::GameObject& o) { return o.GetComponent<XUIToast>() != nullptr; }},
+        {Alert::kResource, [](const platform::GameObject& o) { return o.GetComponent<SDKUIAlert>() != nullptr; }},
+        {Loader::kResource, [](const platform::GameObject& o) { return o.GetComponent<SDKUILoading>() != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto object = platform::ui::UIResource::Instantiate(c.path);
+        EXPECT_TRUE(c.hasView(*object));
+    }
+}
+
+}  // namespace
