@@ -38,6 +38,9 @@ public:
     static constexpr int DefaultVersionCode = 1;
 
     static AccountAgreementManager& Instance();  // created on first use
+    // Tests make their own to model a start of the process; it must outlive
+    // the answer of its server request.
+    AccountAgreementManager() = default;
 
     // Once: looks up the modules, loads the stored data, fetches the
     // server's; a later call only logs "初始化本地账号条款".

@@ -95,6 +95,7 @@ TEST_F(AndroidBridgeTest, WithoutTheWrapperTheConstructorFails) {
 TEST_F(AndroidBridgeTest, EachOperationCallsItsMethodWithGoldenArguments) {
     WithModules(true, true);
     RegisterConfiguration();
+    android_.Answer(kAccountWrapperClass, "OpenWeChatMiniGame", platform::android::AndroidValue(false));
     AndroidBridge bridge;
     bridge.Initialize();
     bridge.RegenerateGuestId();
@@ -119,15 +120,15 @@ TEST_F(AndroidBridgeTest, EachOperationCallsItsMethodWithGoldenArguments) {
     const std::vector<Expected> expected = {
         {kAccountWrapperClass, "Initialize", {}},
         {kAccountWrapperClass, "RegenerateGuestId", {}},
-        {kAccountWrapperClass, "OpenConsumerService", {R"("https://help.example/x")"}},
-        {kAccountWrapperClass, "ShowToast", {R"("hello")"}},
+        {kAccountWrapperClass, "OpenConsumerService", {"https://help.example/x"}},
+        {kAccountWrapperClass, "ShowToast", {"hello"}},
         {kAccountWrapperClass, "EnableAnalysis",
-         {R"("{"accessKeyId":"ABC_key","accessKeySecret":"DEF_secret",)"
-          R"("endPoint":"https://ingest.example","app_id":"app-42","sdk_version":"2.6.6"}")"}},
-        {kAccountWrapperClass, "ReportAnalysisEvent", {R"("page_show")", R"("{"curr_page":"p"}")"}},
+         {R"({"accessKeyId":"ABC_key","accessKeySecret":"DEF_secret",)"
+          R"("endPoint":"https://ingest.example","app_id":"app-42","sdk_version":"2.6.6"})"}},
+        {kAccountWrapperClass, "ReportAnalysisEvent", {"page_show", R"({"curr_page":"p"})"}},
         {kAccountWrapperClass, "OpenWeChatMiniGame",
-         {R"("{"miniGameOriginId":"gh_1","environment":2,"path":"pages/index"}")"}},
-        {kWechatAuthClass, "ContinueAuthorizeProcess", {R"("{"appid":"a"}")"}},
+         {R"({"miniGameOriginId":"gh_1","environment":2,"path":"pages/index"})"}},
+        {kWechatAuthClass, "ContinueAuthorizeProcess", {R"({"appid":"a"})"}},
         {kPhoneAuthClass, "QuitLoginPage", {}},
     };
     std::vector<testsupport::RecordingAndroidSide::Call> calls;
@@ -140,7 +141,11 @@ TEST_F(AndroidBridgeTest, EachOperationCallsItsMethodWithGoldenArguments) {
         EXPECT_EQ(calls[i].className, expected[i].cls) << i;
         EXPECT_EQ(calls[i].method, expected[i].method) << i;
         std::vector<std::string> args;
-        for (const auto& a : calls[i].args) args.push_back(a.ToString());
+        for (const auto& a : calls[i].args) {
+            args.push_back(a.Kind() == platform::android::AndroidValueKind::String
+                               ? a.As<std::string>()
+                               : a.ToString());
+        }
         EXPECT_EQ(args, expected[i].args) << expected[i].method;
     }
     const auto accelerate = CallsOf(kPhoneAuthClass, "AccelerateLoginPage");
