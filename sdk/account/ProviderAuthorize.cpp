@@ -118,6 +118,10 @@ void ProviderAuthorize::RequestLogin(const ILoginOptions& options,
 void ProviderAuthorize::RequestBind(AccountProviders provider, InnerTokenPtr innerToken,
                                     ResultCallable<InnerTokenPtr> callable) const {
     Logger::Info(platform::Format("<绑定> 收到 {0} 的授权结果，发起绑定请求", ToString(provider)));
+    if (!PostBindProviderRequest::InBindTable(provider)) {
+        FailWith(callable, -1, "不支持的绑定方式");
+        return;
+    }
     if (!Network || !innerToken) {
         FailWith(callable, -1, !Network ? "网络模块未集成" : "没有可绑定的账号");
         return;

@@ -29,7 +29,8 @@ public:
     void RequestLogin(const ILoginOptions& options, Core::ResultCallable<LoginResultPtr> callable) const;
     // Binds the provider to the account of `innerToken`; `callable` (may
     // have no actions) gets the token valid after the binding, or the
-    // failure as an AccountSdkError.
+    // failure as an AccountSdkError. A provider outside the bind table fails
+    // at once with AccountSdkError(-1, "不支持的绑定方式"), nothing sent.
     void RequestBind(AccountProviders provider, InnerTokenPtr innerToken,
                      Core::ResultCallable<InnerTokenPtr> callable) const;
     // A new token for the login category of `options` (oauth_name too when
