@@ -33,6 +33,7 @@
 #include "launcher/AppConfig.h"
 #include "launcher/LaunchTraceClient.h"
 #include "platform/engine/LaunchArguments.h"
+#include "platform/engine/OpenUrl.h"
 #include "platform/engine/Player.h"
 #include "platform/net/InFlightRequests.h"
 #include "platform/ui/FontMetrics.h"
@@ -215,6 +216,8 @@ int main(int argc, char** argv) {
             Quorvel::Sdk::Account::AgreementPageAddresses::Under(flags.agreementBaseUrl));
     }
     platform::SetLaunchArguments(platform::LaunchArgumentList(flags.gameArgs));
+    if (flags.openUrlsLogOnly)
+        platform::SetUrlOpenerLogOnly();
 
     platform::PlayerOptions options;
     options.dataFolder = flags.dataFolder;
