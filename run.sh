@@ -7,7 +7,8 @@
 #   ./run.sh [--scenario NAME|list] [--target mainland|overseas]
 #            [--server-config FILE] [--fail-version N] [--fail-manifest N]
 #            [--fail-bundle N] [--fail-report N] [--fail-init-info N]
-#            [--time-scale X] [--fresh] [--help] [-- PLAYER FLAGS...]
+#            [--agreement-version N] [--time-scale X] [--fresh] [--help]
+#            [-- PLAYER FLAGS...]
 #
 #   --scenario NAME    after the boot the sample game runs scenario NAME
 #                      against the backend and quits; "list" prints the names
@@ -18,9 +19,11 @@
 #   --fail-bundle N    the first N module-download attempts fail
 #   --fail-report N    the first N launch-report requests fail
 #   --fail-init-info N the first N server-configuration requests fail
+#   --agreement-version N  the agreement version the backend reports (1)
 #   --time-scale X     game-time speed of the player (retry waits), default 1
 #   --fresh            start with an empty data folder (no cache, no trace)
-#   -- FLAGS...        passed to the player unchanged (quorvel_player --help)
+#   -- FLAGS...        passed to the player unchanged (quorvel_player --help);
+#                      addresses the game opens are logged (--open-urls log)
 #
 # The data folder (build/run/data) is kept between runs, so a launch that
 # gave up is reported as "previous_unfinished" by the next run. Exit code:
@@ -43,7 +46,7 @@ count() {
 }
 
 FAIL_VERSION=0 FAIL_MANIFEST=0 FAIL_BUNDLE=0 FAIL_REPORT=0 FAIL_INIT_INFO=0
-TIME_SCALE=1 FRESH=0 SCENARIO="" TARGET=mainland SERVER_CONFIG=""
+TIME_SCALE=1 FRESH=0 SCENARIO="" TARGET=mainland SERVER_CONFIG="" AGREEMENT_VERSION=1
 PLAYER_ARGS=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -59,6 +62,7 @@ while [ $# -gt 0 ]; do
     --fail-bundle) count "$1" "${2:-}"; FAIL_BUNDLE=$2; shift 2 ;;
     --fail-report) count "$1" "${2:-}"; FAIL_REPORT=$2; shift 2 ;;
     --fail-init-info) count "$1" "${2:-}"; FAIL_INIT_INFO=$2; shift 2 ;;
+    --agreement-version) count "$1" "${2:-}"; AGREEMENT_VERSION=$2; shift 2 ;;
     --time-scale) [ $# -ge 2 ] || bad_usage "--time-scale needs a value"; TIME_SCALE=$2; shift 2 ;;
     --fresh) FRESH=1; shift ;;
     -h|--help) usage; exit 0 ;;
@@ -123,7 +127,7 @@ trap 'exit 143' TERM
 BACKEND_ARGS=(--content "$BUILD_DIR/sample/content" --port 0 --port-file "$PORT_FILE"
   --fail-version $((FAIL_VERSION * 2)) --fail-manifest $((FAIL_MANIFEST * 2))
   --fail-bundle $((FAIL_BUNDLE * 3)) --fail-report "$FAIL_REPORT"
-  --fail-init-info "$FAIL_INIT_INFO")
+  --fail-init-info "$FAIL_INIT_INFO" --agreement-version "$AGREEMENT_VERSION")
 [ -n "$SERVER_CONFIG" ] && BACKEND_ARGS+=(--app-server-config "$SERVER_CONFIG")
 
 # The backend's output goes to its log and, through tee, to the screen.
@@ -153,12 +157,14 @@ set +e
 if [ "$QUIET" -eq 1 ]; then
   "$BUILD_DIR/apps/quorvel_player" \
     --content-url "$BASE_URL" --report-url "$BASE_URL" --sdk-url "$BASE_URL" \
+    --privacy-url "$BASE_URL" --open-urls log \
     --data "$DATA_DIR" --assets "$BUILD_DIR/sample/assets" --time-scale "$TIME_SCALE" \
     --network wifi "${GAME_ARGS[@]}" "${PLAYER_ARGS[@]}" > "$PLAYER_LOG" 2>&1
   PLAYER_EXIT=$?
 else
   "$BUILD_DIR/apps/quorvel_player" \
     --content-url "$BASE_URL" --report-url "$BASE_URL" --sdk-url "$BASE_URL" \
+    --privacy-url "$BASE_URL" --open-urls log \
     --data "$DATA_DIR" --assets "$BUILD_DIR/sample/assets" --time-scale "$TIME_SCALE" \
     --network wifi "${GAME_ARGS[@]}" "${PLAYER_ARGS[@]}"
   PLAYER_EXIT=$?

@@ -237,6 +237,7 @@ void DevServer::AddDefaultRoutes() {
         "GET", "/v2/app/init_info",
         [this](const httplib::Request& req, httplib::Response& res) { ServeInitInfo(req, res); });
     AddAccountRoutes();
+    AddPlayerServicesRoutes();
 }
 
 void DevServer::TakeControl(const httplib::Request& req, httplib::Response& res) {

@@ -60,6 +60,16 @@ struct DevServerOptions {
     // An idle kept-alive connection is closed after this long; stopping the
     // server waits for open ones (tests whose client keeps connections use 1).
     int keepAliveSeconds = 5;
+    // The player services' routes: the agreement version (GET
+    // /v1/app/new_agreement; mode "ok", "fail" (500) or "hang" (answers
+    // after 40 s)), the announcement list (GET /v1/app_announcement/list;
+    // "list": two announcements, "no-list", "broken-list") and the
+    // stop-service notice (GET /v1/app_maintenance_announcement; "notice",
+    // "empty" (no body), "empty-id").
+    int agreementVersion = 1;
+    std::string agreementMode = "ok";
+    std::string announcementsMode = "list";
+    std::string maintenanceMode = "notice";
     // Receives one line per event (served file, report); stdout when empty.
     std::function<void(const std::string&)> out;
 };
@@ -146,6 +156,8 @@ private:
     void ServeInitInfo(const httplib::Request& req, httplib::Response& res);
     // The account gateway's routes (devserver/AccountRoutes.cpp).
     void AddAccountRoutes();
+    // The privacy, announcement and help-page routes (devserver/PlayerServicesRoutes.cpp).
+    void AddPlayerServicesRoutes();
     // Counts the request; true when it must fail.
     bool CountAndCheckFailure(RequestKind kind);
     void Print(const std::string& line);

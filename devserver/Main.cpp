@@ -25,7 +25,9 @@ constexpr const char* kUsage =
     "usage: quorvel_devserver --content <folder> [--port N] [--port-file <file>] "
     "[--package-path P] [--assets-folder NAME] [--asset-system-folder NAME] "
     "[--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N] "
-    "[--fail-init-info N] [--app-server-config <JSON file>] [--report-delay-ms N] [--help]\n";
+    "[--fail-init-info N] [--app-server-config <JSON file>] [--report-delay-ms N] "
+    "[--agreement-version N] [--agreement-mode ok|fail|hang] "
+    "[--announcements list|no-list|broken-list] [--maintenance notice|empty|empty-id] [--help]\n";
 
 int Usage(const std::string& error) {
     std::cerr << "quorvel_devserver: " << error << "\n" << kUsage;
@@ -92,6 +94,17 @@ int main(int argc, char** argv) {
             if (!in)
                 return Usage("cannot read " + value);
             options.appServerConfig = text.str();
+        } else if (flag == "--agreement-version") {
+            if (!ParseCount(value, count))
+                return Usage("bad version " + value);
+            options.agreementVersion = count;
+        } else if (flag == "--agreement-mode" && (value == "ok" || value == "fail" || value == "hang")) {
+            options.agreementMode = value;
+        } else if (flag == "--announcements" &&
+                   (value == "list" || value == "no-list" || value == "broken-list")) {
+            options.announcementsMode = value;
+        } else if (flag == "--maintenance" && (value == "notice" || value == "empty" || value == "empty-id")) {
+            options.maintenanceMode = value;
         } else if (auto it = failFlags.find(flag); it != failFlags.end()) {
             if (!ParseCount(value, count))
                 return Usage("bad count " + value);

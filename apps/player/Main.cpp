@@ -29,6 +29,7 @@
 #include "apps/player/UiWalk.h"
 #include "host/android/AccountWrapper.h"
 #include "host/android/CoreClasses.h"
+#include "host/android/CustomerWrapper4Engine.h"
 #include "host/android/perf_analyzer/DeviceInfoClass.h"
 #include "launcher/AppConfig.h"
 #include "launcher/LaunchTraceClient.h"
@@ -45,6 +46,7 @@
 #include "sdk/account/ui/AccountUi.h"
 #include "sdk/core/ServiceApiAddresses.h"
 #include "sdk/core/ZeltoInitializer.h"
+#include "sdk/player_services/customer_service/CustomerService.h"
 #include "sdk/player_services/privacy/PrivacySettings.h"
 #include "sdk/player_services/privacy/ZeltoPrivacy.h"
 
@@ -256,6 +258,8 @@ int main(int argc, char** argv) {
     // Before the game's ZeltoInitializer::Start: no fallback agreement service.
     Quorvel::Sdk::Privacy::RegisterPrivacyModules();
     Quorvel::Sdk::Privacy::RegisterPrivacyUiTypes();
+    host::android::RegisterCustomerServiceClasses();
+    Quorvel::Sdk::Customer::RegisterCustomerServiceModules();
 
     // The font lays out every text, so hit boxes match what is drawn.
     std::shared_ptr<platform::ui::Font> font;

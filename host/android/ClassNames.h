@@ -23,5 +23,8 @@ inline constexpr const char* kPackageManagerClass = "android.content.pm.PackageM
 inline constexpr const char* kPackageInfoClass = "android.content.pm.PackageInfo";
 // The performance analyzer's device class (all static methods).
 inline constexpr const char* kPerfDeviceInfoClass = "com.perfAnalyzer.DeviceInfo";
+// The customer-service wrapper (help page).
+inline constexpr const char* kCustomerWrapper4Engine =
+    "com.quorvel.sdk.customer.engine.ZeltoSdkCustomerWrapper4Engine";
 
 }  // namespace host::android

@@ -37,6 +37,7 @@ const char* ToString(InternetReachability r);
 
 struct AppFacts {
     std::string appVersion = "1.0.0";  // the app's version text
+    std::string productName = "Thornlark";  // the app's product name (the sample game's)
     std::string deviceModel;           // e.g. from /sys/devices/virtual/dmi/id/product_name
     std::string operatingSystem;       // e.g. "Linux 6.1.0 (Debian GNU/Linux 12)"
     std::string engineVersion = "1.0.0-host";

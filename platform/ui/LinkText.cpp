@@ -250,4 +250,17 @@ void LinkText::OnPointerClick(const PointerEventData& event) {
     }
 }
 
+std::optional<Vector2> LinkText::LinkPoint(std::string_view name) const {
+    if (!Owner().ActiveInHierarchy())
+        return std::nullopt;
+    auto* rect = Owner().GetComponent<RectTransform>();
+    if (!rect)
+        return std::nullopt;
+    for (const HrefInfo_& link : m_HrefInfos) {
+        if (link.name == name && !link.boxes.empty())
+            return rect->LocalToScreen().Apply(link.boxes.front().Center());
+    }
+    return std::nullopt;
+}
+
 }  // namespace platform::ui

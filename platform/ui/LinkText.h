@@ -21,6 +21,7 @@
 #include "platform/ui/PointerEvents.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiDriver.h"
 
 namespace platform::ui {
 
@@ -59,7 +60,7 @@ const HrefInfo_* HitTest(const std::vector<HrefInfo_>& links, Vector2 local);
 
 }  // namespace linkmarkup
 
-class LinkText : public Text, public IPointerClickHandler {
+class LinkText : public Text, public IPointerClickHandler, public ILinkTarget {
 public:
     static constexpr int perCharVerCount = 4;
     using LinkAction = std::function<void(const std::string& id)>;
@@ -78,6 +79,9 @@ public:
     // Creation: the default action, links on, a rebuild when a mesh exists.
     void Awake() override;
     void OnPointerClick(const PointerEventData& event) override;
+    // The screen point at the centre of the named link's first box (the
+    // UI walk's "link" step), when it is drawn and shown.
+    std::optional<Vector2> LinkPoint(std::string_view name) const override;
 
 protected:
     // The widget's own default action for a clicked link id.

@@ -7,6 +7,9 @@ namespace sample {
 platform::Task<void> SdkConfigScenario(ScenarioRun& run);
 platform::Task<void> PerfDeviceScenario(ScenarioRun& run);
 platform::Task<void> UiToastsScenario(ScenarioRun& run);
+platform::Task<void> PrivacyScenario(ScenarioRun& run);
+platform::Task<void> OperationsScenario(ScenarioRun& run);
+platform::Task<void> HelpScenario(ScenarioRun& run);
 
 namespace {
 
@@ -23,6 +26,19 @@ const ScenarioEntry kScenarios[] = {
      "the public toast warns and fades out, then an alert waits for its button (pressed by "
      "the UI walk: -- --ui-script scripts/ui/demo-toasts.json)",
      &UiToastsScenario},
+    {"privacy",
+     "no consent yet: the consent dialog (the UI walk -- --ui-script scripts/ui/privacy-agree.json "
+     "clicks the terms link and agrees), consent stored, the version fetched; with "
+     "--agreement-version 4 the consent is withdrawn and the update texts shown",
+     &PrivacyScenario},
+    {"operations",
+     "the announcement list and the stop-service notice fetched and logged; the first "
+     "announcement marked read reads as read",
+     &OperationsScenario},
+    {"help",
+     "the game opens the help page (signed out); the wrapper's line shows the site and the "
+     "masked members; the contact-us notification opens it too",
+     &HelpScenario},
 };
 
 }  // namespace
