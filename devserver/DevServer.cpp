@@ -124,6 +124,9 @@ DevServer::DevServer(DevServerOptions options)
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
+    // An answer is written in two parts (head, body): without this, a client
+    // that keeps its connection waits for a delayed acknowledgement between them.
+    server_.set_tcp_nodelay(true);
     AddDefaultRoutes();
 }
 

@@ -2,9 +2,11 @@
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/rand.h>
+#include <sys/random.h>
 
+#include <cerrno>
 #include <stdexcept>
+#include <system_error>
 
 namespace platform {
 namespace {
@@ -39,16 +41,26 @@ int Base64Value(char c) {
     return -1;
 }
 
+// The algorithm fetched once for the process: a digest by EVP_md5() & co.
+// looks its implementation up again on every call.
+const EVP_MD* Fetched(const char* name, const EVP_MD* fallback) {
+    const EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
+    return md ? md : fallback;
+}
+
 }  // namespace
 
 std::string Md5(std::string_view bytes) {
-    return Digest(EVP_md5(), bytes);
+    static const EVP_MD* const md = Fetched("MD5", EVP_md5());
+    return Digest(md, bytes);
 }
 std::string Sha1(std::string_view bytes) {
-    return Digest(EVP_sha1(), bytes);
+    static const EVP_MD* const md = Fetched("SHA1", EVP_sha1());
+    return Digest(md, bytes);
 }
 std::string Sha256(std::string_view bytes) {
-    return Digest(EVP_sha256(), bytes);
+    static const EVP_MD* const md = Fetched("SHA256", EVP_sha256());
+    return Digest(md, bytes);
 }
 
 std::string HmacSha256(std::string_view key, std::string_view bytes) {
@@ -150,11 +162,20 @@ std::string Base64Decode(std::string_view text) {
     return out;
 }
 
+// The kernel's generator: no set-up in the process (OpenSSL's generator
+// costs milliseconds on its first use), safe from any thread.
 std::string RandomBytes(std::size_t n) {
     std::string out(n, '\0');
-    if (n > 0 &&
-        RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(n)) != 1) {
-        throw std::runtime_error("RAND_bytes failed");
+    std::size_t filled = 0;
+    while (filled < n) {
+        const ssize_t got = getrandom(out.data() + filled, n - filled, 0);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::system_error(errno, std::generic_category(), "getrandom failed");
+        }
+        filled += static_cast<std::size_t>(got);
     }
     return out;
 }
