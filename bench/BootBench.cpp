@@ -8,8 +8,10 @@
 // the workers' answers wait for the next frame).
 //
 // The process's own start (loading libraries, the Player, registration) is
-// not counted; the first boot of a run fills the cache and is not counted
-// either.
+// not counted, nor are the frames after the hand-over (the game completes
+// the launch and quits, as the player's run does, so no boot has a previous
+// unfinished launch to report); the first boot of a run fills the cache and
+// is not counted either.
 #include "bench/BenchFolder.h"
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -97,6 +99,9 @@ BootCost BootInThisProcess(const std::filesystem::path& data, const std::filesys
     cost.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                       .count();
     cost.handedOver = entry.State() == AppEntry::BootState::HandedOver;
+    // Not counted: the game's own loading completes the launch and asks to
+    // quit, so the next boot finds a completed trace and reports nothing.
+    player.RunUntil([&] { return player.QuitRequested(); }, 5000, 1);
     // The player's way out: the SDK's start-up fetch ends, then quit.
     player.BeginShutdown();
     player.FinishRequestsInFlight(2000, 1);

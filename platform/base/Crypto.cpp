@@ -1,6 +1,10 @@
 #include "platform/base/Crypto.h"
 
+// The low-level digest calls are deprecated in OpenSSL 3 but kept by it.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/evp.h>
+#include <openssl/md5.h>
+#include <openssl/sha.h>
 #include <openssl/hmac.h>
 #include <sys/random.h>
 
@@ -10,15 +14,6 @@
 
 namespace platform {
 namespace {
-
-std::string Digest(const EVP_MD* md, std::string_view bytes) {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), out, &len, md, nullptr) != 1) {
-        throw std::runtime_error("digest failed");
-    }
-    return std::string(reinterpret_cast<const char*>(out), len);
-}
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -41,26 +36,31 @@ int Base64Value(char c) {
     return -1;
 }
 
-// The algorithm fetched once for the process: a digest by EVP_md5() & co.
-// looks its implementation up again on every call.
-const EVP_MD* Fetched(const char* name, const EVP_MD* fallback) {
-    const EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
-    return md ? md : fallback;
+// The digests through OpenSSL's own SHA-256/SHA-1/MD5 code (the same
+// assembly EVP uses): a digest through EVP sets up OpenSSL's algorithm
+// providers on its first call in a process, about 1.3 ms.
+template <class Ctx, std::size_t Size>
+std::string LowLevelDigest(int (*init)(Ctx*), int (*update)(Ctx*, const void*, std::size_t),
+                           int (*final)(unsigned char*, Ctx*), std::string_view bytes) {
+    Ctx ctx;
+    unsigned char out[Size];
+    if (init(&ctx) != 1 || update(&ctx, bytes.data(), bytes.size()) != 1 || final(out, &ctx) != 1) {
+        throw std::runtime_error("digest failed");
+    }
+    return std::string(reinterpret_cast<const char*>(out), Size);
 }
 
 }  // namespace
 
 std::string Md5(std::string_view bytes) {
-    static const EVP_MD* const md = Fetched("MD5", EVP_md5());
-    return Digest(md, bytes);
+    return LowLevelDigest<MD5_CTX, MD5_DIGEST_LENGTH>(MD5_Init, MD5_Update, MD5_Final, bytes);
 }
 std::string Sha1(std::string_view bytes) {
-    static const EVP_MD* const md = Fetched("SHA1", EVP_sha1());
-    return Digest(md, bytes);
+    return LowLevelDigest<SHA_CTX, SHA_DIGEST_LENGTH>(SHA1_Init, SHA1_Update, SHA1_Final, bytes);
 }
 std::string Sha256(std::string_view bytes) {
-    static const EVP_MD* const md = Fetched("SHA256", EVP_sha256());
-    return Digest(md, bytes);
+    return LowLevelDigest<SHA256_CTX, SHA256_DIGEST_LENGTH>(SHA256_Init, SHA256_Update,
+                                                            SHA256_Final, bytes);
 }
 
 std::string HmacSha256(std::string_view key, std::string_view bytes) {
