@@ -511,8 +511,7 @@ std::shared_ptr<HttpClient::Impl> SharedImpl() {
 }  // namespace
 
 void SendShared(ExchangeSpec spec, OutcomeCompletion done, HttpCancellation cancel) {
-    auto p = std::make_unique<Pending>();
-    p->inFlight = InFlightRequests::Begin();
+    auto p = std::make_unique<Pending>();  // counted in flight by its WebRequest
     p->spec = std::move(spec);
     p->raw = std::move(done);
     p->cancel = std::move(cancel);
