@@ -124,6 +124,7 @@ DevServer::DevServer(DevServerOptions options)
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
+    server_.set_keep_alive_timeout(options_.keepAliveSeconds);
     // An answer is written in two parts (head, body): without this, a client
     // that keeps its connection waits for a delayed acknowledgement between them.
     server_.set_tcp_nodelay(true);
@@ -238,6 +239,7 @@ void DevServer::AddDefaultRoutes() {
     AddRoute(
         "GET", "/v2/app/init_info",
         [this](const httplib::Request& req, httplib::Response& res) { ServeInitInfo(req, res); });
+    AddAccountRoutes();
 }
 
 void DevServer::TakeControl(const httplib::Request& req, httplib::Response& res) {

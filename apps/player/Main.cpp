@@ -27,6 +27,7 @@
 #include "apps/player/SplashScene.h"
 #include "apps/player/StageProgress.h"
 #include "apps/player/UiWalk.h"
+#include "host/android/AccountWrapper.h"
 #include "host/android/CoreClasses.h"
 #include "host/android/perf_analyzer/DeviceInfoClass.h"
 #include "launcher/AppConfig.h"
@@ -40,6 +41,7 @@
 #include "platform/ui/render/Font.h"
 #include "platform/ui/render/FrameFiles.h"
 #include "platform/ui/render/SoftwareRenderer.h"
+#include "sdk/account/AccountAgreementManager.h"
 #include "sdk/account/ui/AccountUi.h"
 #include "sdk/core/ServiceApiAddresses.h"
 #include "sdk/core/ZeltoInitializer.h"
@@ -209,6 +211,10 @@ int main(int argc, char** argv) {
     AppConfig::SetHotUpdateDllName(flags.dllName);
     if (!flags.sdkBaseUrl.empty())
         Quorvel::Sdk::Core::ServiceApiSettings::SetDevelopLocal(flags.sdkBaseUrl, flags.sdkBaseUrl);
+    if (!flags.agreementBaseUrl.empty()) {
+        Quorvel::Sdk::Account::AgreementPageSettings::Set(
+            Quorvel::Sdk::Account::AgreementPageAddresses::Under(flags.agreementBaseUrl));
+    }
     platform::SetLaunchArguments(platform::LaunchArgumentList(flags.gameArgs));
     if (flags.openUrlsLogOnly)
         platform::SetUrlOpenerLogOnly();
@@ -238,6 +244,7 @@ int main(int argc, char** argv) {
 
     // Start-up registration of the Android side, the SDK core and the UI.
     host::android::RegisterCoreClasses();
+    host::android::RegisterAccountClasses();
     host::android::DeviceInfoClass::Register();
     Quorvel::Sdk::Core::RegisterCoreModules();
     platform::ui::RegisterUiTypes();

@@ -56,6 +56,7 @@ bool PlayerFlags::RunsScenario() const {
 
 const char* PlayerUsage() {
     return "usage: quorvel_player [--content-url URL] [--report-url URL] [--sdk-url URL]\n"
+           "         [--agreement-url URL]\n"
            "         [--data DIR] [--assets DIR] [--dll NAME] [--fps N] [--time-scale X]\n"
            "         [--frames-after-handoff N] [--linger-ms N] [--max-seconds N]\n"
            "         [--network wifi|carrier|none] [--game-arg KEY=VALUE]... [--screen WxH]\n"
@@ -65,6 +66,8 @@ const char* PlayerUsage() {
            "  --content-url         content server, scheme and host\n"
            "  --report-url          launch-report server, scheme and host\n"
            "  --sdk-url             SDK API gateway of the DevelopLocal environment (both targets)\n"
+           "  --agreement-url       the account agreement pages under URL (user_agreement.html,\n"
+           "                        privacy_policy.html, child_privacy.html)\n"
            "                        (server addresses: https, or plain http to 127.0.0.1, ::1 or\n"
            "                        localhost only)\n"
            "  --data                persistent data folder (default ./player-data)\n"
@@ -110,6 +113,10 @@ std::optional<PlayerFlags> ParsePlayerFlags(int argc, const char* const* argv, s
         {"--sdk-url",
          [&](const std::string& v) {
              return flags.sdkBaseUrl = v, platform::IsAllowedServerUrl(v);
+         }},
+        {"--agreement-url",
+         [&](const std::string& v) {
+             return flags.agreementBaseUrl = v, platform::IsAllowedServerUrl(v);
          }},
         {"--network",
          [&](const std::string& v) {
