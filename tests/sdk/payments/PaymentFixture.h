@@ -56,6 +56,10 @@ inline Pay::IAPOrder GemOrder() {
 
 class PaymentFixture : public testsupport::NetworkFixture {
 protected:
+    void TearDown() override {
+        Pay::ZeltoIAP::RemoveAllPayObserver();
+        NetworkFixture::TearDown();
+    }
     // Sets the module up on `bridge` (null: the platform's bridge).
     void SetUpPayments(std::shared_ptr<Pay::IBridgeMethods> bridge = nullptr) {
         SetUpNetwork(true);
