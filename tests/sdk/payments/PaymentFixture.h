@@ -56,6 +56,10 @@ inline Pay::IAPOrder GemOrder() {
 
 class PaymentFixture : public testsupport::NetworkFixture {
 protected:
+    void SetUp() override {
+        NetworkFixture::SetUp();
+        Pay::ZeltoIAP::SetDebugLog(true);
+    }
     void TearDown() override {
         Pay::ZeltoIAP::RemoveAllPayObserver();
         NetworkFixture::TearDown();
@@ -63,6 +67,7 @@ protected:
     // Sets the module up on `bridge` (null: the platform's bridge).
     void SetUpPayments(std::shared_ptr<Pay::IBridgeMethods> bridge = nullptr) {
         SetUpNetwork(true);
+        Core::ModuleRegister::Service().Register(Core::NetworkService::Main());
         if (bridge)
             Pay::NativeBridgeService::SetBridgeFactory([bridge] { return bridge; });
         Pay::RegisterPaymentModules();
