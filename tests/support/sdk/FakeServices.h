@@ -37,9 +37,9 @@ class FakeProfile final : public Quorvel::Sdk::Core::IModelProfile {
 public:
     explicit FakeProfile(std::string userId) : userId_(std::move(userId)) {}
     std::string UserID() const override { return userId_; }
-    std::string UserName() const override { return "player"; }
-    bool IsGuest() const override { return false; }
-    std::string LoginOptionName() const override { return "guest"; }
+    std::string UserName() const override { return "Guest " + userId_; }
+    bool IsGuest() const override { return true; }
+    std::string LoginOptionName() const override { return "Guest"; }
 
 private:
     std::string userId_;
