@@ -33,7 +33,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 usage() {
-  sed -n '7,23p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '7,26p' "$0" | sed 's/^# \{0,1\}//'
 }
 bad_usage() {
   echo "run.sh: $*" >&2
