@@ -42,6 +42,7 @@
 #include "platform/ui/render/FrameFiles.h"
 #include "platform/ui/render/SoftwareRenderer.h"
 #include "sdk/account/AccountAgreementManager.h"
+#include "sdk/account/RegisterModuleImpl.h"
 #include "sdk/account/ui/AccountUi.h"
 #include "sdk/core/ServiceApiAddresses.h"
 #include "sdk/core/ZeltoInitializer.h"
@@ -251,6 +252,7 @@ int main(int argc, char** argv) {
     host::android::RegisterAccountClasses();
     host::android::DeviceInfoClass::Register();
     Quorvel::Sdk::Core::RegisterCoreModules();
+    Quorvel::Sdk::Account::RegisterModuleImpl::PreRegisterModule();
     platform::ui::RegisterUiTypes();
     Quorvel::Sdk::Account::RegisterAccountUi();
     // Before the game's ZeltoInitializer::Start: no fallback agreement service.
