@@ -38,8 +38,10 @@ thread_local std::string tRouteNote;
 
 constexpr std::size_t kPrintedBodyLimit = 300;
 
-const RequestKind kAllKinds[] = {RequestKind::Version, RequestKind::Manifest, RequestKind::Bundle,
-                                 RequestKind::Report, RequestKind::InitInfo};
+const RequestKind kAllKinds[] = {RequestKind::Version,   RequestKind::Manifest,
+                                 RequestKind::Bundle,    RequestKind::Report,
+                                 RequestKind::InitInfo,  RequestKind::PayConfig,
+                                 RequestKind::PayOrder,  RequestKind::PayVerify};
 
 bool IsConnectionHeader(const std::string& name) {
     return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
@@ -84,6 +86,12 @@ const char* ToString(RequestKind kind) {
             return "report";
         case RequestKind::InitInfo:
             return "init_info";
+        case RequestKind::PayConfig:
+            return "pay_config";
+        case RequestKind::PayOrder:
+            return "pay_order";
+        case RequestKind::PayVerify:
+            return "pay_verify";
     }
     return "unknown";
 }
@@ -241,7 +249,10 @@ void DevServer::AddDefaultRoutes() {
         [this](const httplib::Request& req, httplib::Response& res) { ServeInitInfo(req, res); });
     AddAccountRoutes();
     AddPlayerServicesRoutes();
+    AddPaymentRoutes();
 }
+
+void DevServer::NoteRoute(std::string note) { tRouteNote = std::move(note); }
 
 void DevServer::TakeControl(const httplib::Request& req, httplib::Response& res) {
     const auto kind = RequestKindFromString(req.get_param_value("kind"));

@@ -43,6 +43,7 @@
 #include "platform/ui/render/FrameFiles.h"
 #include "platform/ui/render/SoftwareRenderer.h"
 #include "sdk/account/AccountAgreementManager.h"
+#include "sdk/account/RegisterModuleImpl.h"
 #include "sdk/account/ui/AccountUi.h"
 #include "sdk/core/ServiceApiAddresses.h"
 #include "sdk/core/ZeltoInitializer.h"
@@ -216,6 +217,12 @@ int main(int argc, char** argv) {
     AppConfig::SetHotUpdateDllName(flags.dllName);
     if (!flags.sdkBaseUrl.empty())
         Quorvel::Sdk::Core::ServiceApiSettings::SetDevelopLocal(flags.sdkBaseUrl, flags.sdkBaseUrl);
+    if (!flags.invitationBaseUrl.empty()) {
+        auto addresses = Quorvel::Sdk::Core::ServiceApiSettings::Get();
+        addresses.MainlandInvitationServiceApiBaseURL = flags.invitationBaseUrl;
+        addresses.OverseasInvitationServiceApiBaseURL = flags.invitationBaseUrl;
+        Quorvel::Sdk::Core::ServiceApiSettings::Set(addresses);
+    }
     if (!flags.agreementBaseUrl.empty()) {
         Quorvel::Sdk::Account::AgreementPageSettings::Set(
             Quorvel::Sdk::Account::AgreementPageAddresses::Under(flags.agreementBaseUrl));
@@ -254,6 +261,7 @@ int main(int argc, char** argv) {
     host::android::RegisterAccountClasses();
     host::android::DeviceInfoClass::Register();
     Quorvel::Sdk::Core::RegisterCoreModules();
+    Quorvel::Sdk::Account::RegisterModuleImpl::PreRegisterModule();
     Quorvel::Sdk::Payments::RegisterPaymentModules();
     platform::ui::RegisterUiTypes();
     Quorvel::Sdk::Account::RegisterAccountUi();

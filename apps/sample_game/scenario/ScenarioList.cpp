@@ -10,6 +10,9 @@ platform::Task<void> UiToastsScenario(ScenarioRun& run);
 platform::Task<void> PrivacyScenario(ScenarioRun& run);
 platform::Task<void> OperationsScenario(ScenarioRun& run);
 platform::Task<void> HelpScenario(ScenarioRun& run);
+platform::Task<void> PaySandboxScenario(ScenarioRun& run);
+platform::Task<void> PaySimulateOffScenario(ScenarioRun& run);
+platform::Task<void> PayOfflineScenario(ScenarioRun& run);
 
 namespace {
 
@@ -39,6 +42,16 @@ const ScenarioEntry kScenarios[] = {
      "the game opens the help page (signed out); the wrapper's line shows the site and the "
      "masked members; the contact-us notification opens it too",
      &HelpScenario},
+    {"pay-sandbox",
+     "Invitation environment: a custom product paid on the sandbox pair at the backend "
+     "(Create, Paying, Completed with 99999, Success); a second Execute only warns",
+     &PaySandboxScenario},
+    {"pay-simulate-off",
+     "no payment SDK and simulation off: the payment ends Failed -2004, the next is accepted",
+     &PaySimulateOffScenario},
+    {"pay-offline",
+     "no network: Failed -2100, then the warning; the next Execute is accepted",
+     &PayOfflineScenario},
 };
 
 }  // namespace
