@@ -27,7 +27,9 @@
 #include "apps/player/SplashScene.h"
 #include "apps/player/StageProgress.h"
 #include "apps/player/UiWalk.h"
+#include "analytics/AnalyticsModules.h"
 #include "host/android/CoreClasses.h"
+#include "host/android/event_analyzer/EventAnalyzer.h"
 #include "host/android/perf_analyzer/DeviceInfoClass.h"
 #include "launcher/AppConfig.h"
 #include "launcher/LaunchTraceClient.h"
@@ -236,7 +238,9 @@ int main(int argc, char** argv) {
     // Start-up registration of the Android side, the SDK core and the UI.
     host::android::RegisterCoreClasses();
     host::android::DeviceInfoClass::Register();
+    host::android::event_analyzer::RegisterEventAnalyzer();
     Quorvel::Sdk::Core::RegisterCoreModules();
+    Quorvel::Analytics::RegisterAnalyticsModules();
     platform::ui::RegisterUiTypes();
     Quorvel::Sdk::Account::RegisterAccountUi();
 
