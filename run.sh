@@ -125,6 +125,13 @@ BACKEND_ARGS=(--content "$BUILD_DIR/sample/content" --port 0 --port-file "$PORT_
   --fail-bundle $((FAIL_BUNDLE * 3)) --fail-report "$FAIL_REPORT"
   --fail-init-info "$FAIL_INIT_INFO")
 [ -n "$SERVER_CONFIG" ] && BACKEND_ARGS+=(--app-server-config "$SERVER_CONFIG")
+# A random analytics key pair for this run, for the backend's ingest and the
+# game (a 0600 file in RUN_TMP; never in the source tree, never printed).
+ANALYTICS_KEY_FILE="$RUN_TMP/analytics.key"
+(umask 077
+ printf 'AK_%s\n%s\n' "$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')" \
+   "$(od -An -N24 -tx1 /dev/urandom | tr -d ' \n')" > "$ANALYTICS_KEY_FILE")
+BACKEND_ARGS+=(--analytics-key-file "$ANALYTICS_KEY_FILE")
 
 # The backend's output goes to its log and, through tee, to the screen.
 mkfifo "$RUN_TMP/backend.fifo"
@@ -147,6 +154,7 @@ BASE_URL="http://127.0.0.1:$(tr -d '[:space:]' < "$PORT_FILE")"
 
 GAME_ARGS=(--game-arg "target=$TARGET")
 [ -n "$SCENARIO" ] && GAME_ARGS+=(--game-arg "scenario=$SCENARIO")
+GAME_ARGS+=(--game-arg "analytics_key_file=$ANALYTICS_KEY_FILE")
 
 [ "$QUIET" -eq 1 ] || echo "[run] player against $BASE_URL, data in $DATA_DIR"
 set +e

@@ -4,6 +4,8 @@
 
 #include "analytics/ZeltoDBAndroidAgent.h"
 #include "analytics/ZeltoDBSDK.h"
+#include "analytics/abtest/ABTestNetworkComponent.h"
+#include "analytics/abtest/ABTestService.h"
 #include "platform/base/ServerUrl.h"
 #include "platform/engine/Player.h"
 
@@ -96,7 +98,10 @@ void ZeltoDBAgent::Initialize(ZeltoDBConfig& config) {
     }
     s.keyID = config.keyID;
     s.keySecret = config.keySecret;
-    // The A/B client's set-up (abTestEndPoint) joins here with the A/B module.
+    if (!config.abTestEndPoint.empty()) {
+        ABTestNetworkComponent::SetupPrefab();
+        ABTestService::Instance().SetServerHost(config.abTestEndPoint);
+    }
     (void)agent.Initialize(config.keyID, config.keySecret, config.endPoint);
 }
 

@@ -39,7 +39,7 @@ thread_local std::string tRouteNote;
 constexpr std::size_t kPrintedBodyLimit = 300;
 
 const RequestKind kAllKinds[] = {RequestKind::Version, RequestKind::Manifest, RequestKind::Bundle,
-                                 RequestKind::Report, RequestKind::InitInfo};
+                                 RequestKind::Report, RequestKind::InitInfo, RequestKind::Collect};
 
 bool IsConnectionHeader(const std::string& name) {
     return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
@@ -84,6 +84,8 @@ const char* ToString(RequestKind kind) {
             return "report";
         case RequestKind::InitInfo:
             return "init_info";
+        case RequestKind::Collect:
+            return "collect";
     }
     return "unknown";
 }

@@ -31,8 +31,8 @@
 namespace devserver {
 
 // Request kinds that can be told to fail.
-enum class RequestKind { Version, Manifest, Bundle, Report, InitInfo };
-// "version", "manifest", "bundle", "report", "init_info"
+enum class RequestKind { Version, Manifest, Bundle, Report, InitInfo, Collect };
+// "version", "manifest", "bundle", "report", "init_info", "collect"
 const char* ToString(RequestKind kind);
 // The kind named by ToString's text.
 std::optional<RequestKind> RequestKindFromString(std::string_view name);
@@ -114,6 +114,9 @@ public:
     // For a route's handler: counts the request of `kind`; when it must fail
     // answers 500 {"code":500,"message":"injected failure"} and returns true.
     bool AnswerInjectedFailure(RequestKind kind, httplib::Response& res);
+
+    // One line of the backend's output (any thread).
+    void Note(const std::string& line) { Print(line); }
 
     // Any thread.
     std::vector<ReceivedReport> Reports() const;

@@ -4,7 +4,10 @@
 //       [--package-path /Thornlark_App/CHANNEL_OFFICIAL/9/Android/]
 //       [--assets-folder StreamingAssets] [--asset-system-folder yoo]
 //       [--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N]
-//       [--fail-init-info N] [--app-server-config <JSON file>] [--report-delay-ms N]
+//       [--fail-init-info N] [--fail-collect N] [--analytics-key-file F]
+//       [--app-server-config <JSON file>] [--report-delay-ms N]
+//   --analytics-key-file F: "<key id>\n<secret>\n" (0600) for POST /v1/collect;
+//   --fail-collect N: the first N collects answer 503
 //
 // Binds 127.0.0.1 only (port 0 = any free port), prints the port, serves
 // until SIGINT or SIGTERM.
@@ -13,10 +16,12 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "devserver/DevServer.h"
+#include "devserver/IngestBackend.h"
 #include "platform/base/AtomicFile.h"
 
 namespace {
@@ -25,7 +30,8 @@ constexpr const char* kUsage =
     "usage: quorvel_devserver --content <folder> [--port N] [--port-file <file>] "
     "[--package-path P] [--assets-folder NAME] [--asset-system-folder NAME] "
     "[--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N] "
-    "[--fail-init-info N] [--app-server-config <JSON file>] [--report-delay-ms N] [--help]\n";
+    "[--fail-init-info N] [--fail-collect N] [--analytics-key-file F] "
+    "[--app-server-config <JSON file>] [--report-delay-ms N] [--help]\n";
 
 int Usage(const std::string& error) {
     std::cerr << "quorvel_devserver: " << error << "\n" << kUsage;
@@ -56,7 +62,9 @@ int main(int argc, char** argv) {
         {"--fail-bundle", devserver::RequestKind::Bundle},
         {"--fail-report", devserver::RequestKind::Report},
         {"--fail-init-info", devserver::RequestKind::InitInfo},
+        {"--fail-collect", devserver::RequestKind::Collect},
     };
+    std::string analyticsKeyFile;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {
@@ -77,6 +85,8 @@ int main(int argc, char** argv) {
             if (!ParseCount(value, count))
                 return Usage("bad delay " + value);
             options.reportDelay = std::chrono::milliseconds(count);
+        } else if (flag == "--analytics-key-file") {
+            analyticsKeyFile = value;
         } else if (flag == "--port-file") {
             portFile = value;
         } else if (flag == "--package-path") {
@@ -111,7 +121,13 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     devserver::DevServer server(options);
+    std::unique_ptr<devserver::IngestBackend> ingest;
     try {
+        if (!analyticsKeyFile.empty()) {
+            const auto [keyId, secret] = devserver::ReadKeyPairFile(analyticsKeyFile);
+            ingest = std::make_unique<devserver::IngestBackend>(keyId, secret);
+            ingest->Install(server);
+        }
         server.Start();
     } catch (const std::exception& e) {
         std::cerr << "quorvel_devserver: " << e.what() << "\n";
@@ -135,5 +151,7 @@ int main(int argc, char** argv) {
     server.Stop();
     std::cout << "[devserver] stopped; " << server.Reports().size() << " report(s) received"
               << std::endl;
+    if (ingest)
+        std::cout << "[devserver] " << ingest->SummaryLine() << std::endl;
     return 0;
 }

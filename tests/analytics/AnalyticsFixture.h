@@ -12,10 +12,19 @@
 
 #include "analytics/ZeltoDBAndroidAgent.h"
 #include "platform/android/AndroidBridge.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/PlayerFixture.h"
 #include "tests/support/RecordingAndroidClass.h"
 
 namespace testsupport {
+
+// A scripted answer of a loopback server.
+inline ScriptedResponse Reply(int status, std::string body) {
+    ScriptedResponse r;
+    r.status = status;
+    r.body = std::move(body);
+    return r;
+}
 
 class RecordingZeltoBridge {
 public:

@@ -7,6 +7,8 @@ namespace sample {
 platform::Task<void> SdkConfigScenario(ScenarioRun& run);
 platform::Task<void> PerfDeviceScenario(ScenarioRun& run);
 platform::Task<void> UiToastsScenario(ScenarioRun& run);
+platform::Task<void> AnalyticsScenario(ScenarioRun& run);
+platform::Task<void> AnalyticsRetryScenario(ScenarioRun& run);
 
 namespace {
 
@@ -23,6 +25,13 @@ const ScenarioEntry kScenarios[] = {
      "the public toast warns and fades out, then an alert waits for its button (pressed by "
      "the UI walk: -- --ui-script scripts/ui/demo-toasts.json)",
      &UiToastsScenario},
+    {"analytics",
+     "analytics initialised with the run's key pair; three events and two mutations stored and "
+     "sent to the backend's ingest",
+     &AnalyticsScenario},
+    {"analytics-retry",
+     "the backend refuses the next two collects; the library keeps the batch and sends it again",
+     &AnalyticsRetryScenario},
 };
 
 }  // namespace

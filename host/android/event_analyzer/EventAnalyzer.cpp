@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analytics/variant/Constants.h"
+#include "analytics/variant/RequestSigning.h"
 #include "platform/android/AndroidClassRegistry.h"
 #include "platform/android/AndroidObject.h"
 #include "platform/base/Crypto.h"
@@ -33,22 +34,6 @@ std::int64_t SystemUtcMs() {
         .count();
 }
 
-// 6 decimal digits, uniform in [100000, 999999).
-std::string NewNonce() {
-    const auto bytes = platform::RandomBytes(8);
-    std::uint64_t v = 0;
-    for (unsigned char b : bytes) v = (v << 8) | b;
-    constexpr std::uint64_t kSpan = 899999;
-    // Rejection keeps the draw uniform.
-    constexpr std::uint64_t kLimit = UINT64_MAX - UINT64_MAX % kSpan;
-    while (v >= kLimit) {
-        const auto more = platform::RandomBytes(8);
-        v = 0;
-        for (unsigned char b : more) v = (v << 8) | b;
-    }
-    return std::to_string(100000 + v % kSpan);
-}
-
 // True for a status after which the batch may succeed later.
 bool Retryable(long status) {
     return status == 401 || status == 403 || status == 408 || status == 429 || status >= 500;
@@ -64,17 +49,13 @@ bool HasHost(const std::string& url) {
 
 }  // namespace
 
-std::string CollectSignature(const std::string& secret, const std::string& keyId,
-                             const std::string& nonce, const std::string& timestamp,
-                             const std::string& body) {
-    const std::string message = std::string(Constants::VALUE_METHOD) + Constants::VALUE_API_URL +
-                                keyId + nonce + timestamp + body;
-    return platform::Base64Encode(platform::HmacSha256(secret, message));
-}
-
 EventAnalyzer& EventAnalyzer::Instance() {
     static EventAnalyzer instance;
     return instance;
+}
+
+EventAnalyzer::~EventAnalyzer() {
+    Shutdown();
 }
 
 void EventAnalyzer::Attach(platform::Player& player) {
@@ -461,7 +442,7 @@ bool EventAnalyzer::SendBatch() {
         ids.push_back(records[i].id);
     }
     body += "]}";
-    const auto nonce = NewNonce();
+    const auto nonce = Quorvel::Analytics::DrawRequestNonce();
     const auto ts = std::to_string(timestamp);
     platform::HttpRequest request;
     request.method = Constants::VALUE_METHOD;
@@ -473,11 +454,11 @@ bool EventAnalyzer::SendBatch() {
                        {"X-Signature", CollectSignature(secret, keyId, nonce, ts, body)}};
     request.body = std::move(body);
     request.timeout = timeout;
-    std::promise<platform::HttpResponse> answered;
-    auto answer = answered.get_future();
+    auto answered = std::make_shared<std::promise<platform::HttpResponse>>();
+    auto answer = answered->get_future();
     http_->SendAsync(
         std::move(request),
-        [&answered](platform::HttpResponse r) { answered.set_value(std::move(r)); }, cancel);
+        [answered](platform::HttpResponse r) { answered->set_value(std::move(r)); }, cancel);
     const auto response = answer.get();
     const bool ok = response.HasResponse() && response.statusCode >= 200 && response.statusCode < 300;
     if (ok) {

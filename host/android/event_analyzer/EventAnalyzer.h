@@ -24,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "host/android/event_analyzer/CollectSignature.h"
 #include "host/android/event_analyzer/EventStore.h"
 #include "platform/base/Json.h"
 #include "platform/engine/Cancellation.h"
@@ -44,12 +45,6 @@ namespace host::android::event_analyzer {
 
 inline constexpr const char* kZeltoBridgeClass = "com.quorvel.eventAnalyzer.ZeltoBridge";
 inline constexpr const char* kInitCompleteNotification = "zeltodb.init.complete";
-
-// Base64(HMAC-SHA256(secret, "POST" + "/v1/collect" + keyId + nonce +
-// timestamp + body)).
-std::string CollectSignature(const std::string& secret, const std::string& keyId,
-                             const std::string& nonce, const std::string& timestamp,
-                             const std::string& body);
 
 // Figures for tests and the demo. Any thread.
 struct EventAnalyzerStats {
@@ -101,6 +96,8 @@ public:
     EventAnalyzerStats Stats() const;
     EventStore& Store() { return store_; }
     std::filesystem::path StoreFile() const;
+
+    ~EventAnalyzer();  // stops the worker if a Player never did
 
 private:
     EventAnalyzer() = default;
