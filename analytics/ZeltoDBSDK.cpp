@@ -4,8 +4,8 @@
 
 namespace Quorvel::Analytics {
 
-Sdk::Core::Event<bool, const std::string&>& ZeltoDBSDK::OnInitCompleted() {
-    static Sdk::Core::Event<bool, const std::string&> event;
+platform::Event<bool, const std::string&>& ZeltoDBSDK::OnInitCompleted() {
+    static platform::Event<bool, const std::string&> event;
     return event;
 }
 

@@ -6,7 +6,7 @@
 
 #include "analytics/ZeltoDBConfig.h"
 #include "analytics/ZeltoDBEnums.h"
-#include "sdk/core/Event.h"
+#include "platform/base/Event.h"
 
 namespace Quorvel::Analytics {
 
@@ -15,7 +15,7 @@ public:
     static constexpr const char* Version = "0.9.28";
 
     // (isSuccess, message): the Android library finished its start-up.
-    static Sdk::Core::Event<bool, const std::string&>& OnInitCompleted();
+    static platform::Event<bool, const std::string&>& OnInitCompleted();
 
     static void Initialize(ZeltoDBConfig& config);
     [[deprecated("请使用 ZeltoDBSDK.Initialize(ZeltoDBConfig config) 方法")]] static void

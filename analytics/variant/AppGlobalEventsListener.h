@@ -1,18 +1,18 @@
 #pragma once
 // Foreground/background hub of a self-sending variant (no caller here).
 #include "platform/base/Json.h"
-#include "sdk/core/Event.h"
+#include "platform/base/Event.h"
 
 namespace Quorvel::Analytics {
 
 class AppGlobalEventsListener {
 public:
-    static Sdk::Core::Event<const platform::OrderedJson&>& OnEnterForeground() {
-        static Sdk::Core::Event<const platform::OrderedJson&> event;
+    static platform::Event<const platform::OrderedJson&>& OnEnterForeground() {
+        static platform::Event<const platform::OrderedJson&> event;
         return event;
     }
-    static Sdk::Core::Event<const platform::OrderedJson&>& OnEnterBackground() {
-        static Sdk::Core::Event<const platform::OrderedJson&> event;
+    static platform::Event<const platform::OrderedJson&>& OnEnterBackground() {
+        static platform::Event<const platform::OrderedJson&> event;
         return event;
     }
     static void CallEnterForeground(const platform::OrderedJson& prop) {

@@ -34,6 +34,7 @@
 #include "launcher/AppConfig.h"
 #include "launcher/LaunchTraceClient.h"
 #include "platform/engine/LaunchArguments.h"
+#include "platform/engine/OpenUrl.h"
 #include "platform/engine/Player.h"
 #include "platform/net/InFlightRequests.h"
 #include "platform/ui/FontMetrics.h"
@@ -211,6 +212,8 @@ int main(int argc, char** argv) {
     if (!flags.sdkBaseUrl.empty())
         Quorvel::Sdk::Core::ServiceApiSettings::SetDevelopLocal(flags.sdkBaseUrl, flags.sdkBaseUrl);
     platform::SetLaunchArguments(platform::LaunchArgumentList(flags.gameArgs));
+    if (flags.openUrlsLogOnly)
+        platform::SetUrlOpenerLogOnly();
 
     platform::PlayerOptions options;
     options.dataFolder = flags.dataFolder;

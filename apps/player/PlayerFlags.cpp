@@ -60,6 +60,7 @@ const char* PlayerUsage() {
            "         [--frames-after-handoff N] [--linger-ms N] [--max-seconds N]\n"
            "         [--network wifi|carrier|none] [--game-arg KEY=VALUE]... [--screen WxH]\n"
            "         [--frames DIR] [--frame-every N] [--ui-script FILE] [--font FILE] [--help]\n"
+           "         [--open-urls browser|log]\n"
            "         [--platform android|iphone|linux|webgl|windows|osx|editor]\n"
            "  --content-url         content server, scheme and host\n"
            "  --report-url          launch-report server, scheme and host\n"
@@ -84,6 +85,7 @@ const char* PlayerUsage() {
            "  --ui-script           a UI walk: a JSON list of steps (wait, click, type, focus,\n"
            "                        blur, toggle, link, advance, shot, expect) run on the real clock\n"
            "  --font                the UI font, default " QUORVEL_PLAYER_DEFAULT_FONT "\n"
+           "  --open-urls           browser (default: xdg-open) or log (one line, no browser)\n"
            "  --help                this text\n"
            "exit code: 0 handed over (or the game's own code when it asked to quit with one),\n"
            "  1 the boot gave up or failed, 2 bad flags, 3 the longest run passed first,\n"
@@ -152,6 +154,10 @@ std::optional<PlayerFlags> ParsePlayerFlags(int argc, const char* const* argv, s
          [&](const std::string& v) { return ParseNumber(v, flags.frameEvery) && flags.frameEvery > 0; }},
         {"--ui-script", [&](const std::string& v) { return flags.uiScript = v, !v.empty(); }},
         {"--font", [&](const std::string& v) { return flags.fontFile = v, !v.empty(); }},
+        {"--open-urls",
+         [&](const std::string& v) {
+             return flags.openUrlsLogOnly = v == "log", v == "log" || v == "browser";
+         }},
         {"--max-seconds",
          [&](const std::string& v) { return ParseNumber(v, maxSeconds) && maxSeconds > 0; }},
     };

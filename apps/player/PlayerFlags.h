@@ -42,6 +42,8 @@ struct PlayerFlags {
     std::filesystem::path uiScript;
     // The font the UI lays out and draws with.
     std::filesystem::path fontFile;
+    // --open-urls log: addresses the product opens are logged, no browser starts.
+    bool openUrlsLogOnly = false;
 
     // A game argument "scenario" was given: the game runs that scenario and
     // ends the run itself.

@@ -84,7 +84,7 @@ protected:
 
     std::vector<std::string> inits_;
     std::thread::id initThread_;
-    Quorvel::Sdk::Core::Subscription init_;
+    platform::Subscription init_;
 };
 
 TEST(CollectSignatureTest, KnownVector) {

@@ -123,7 +123,7 @@ protected:
     std::vector<std::string> results_;
     std::vector<std::thread::id> threads_;
     std::shared_ptr<platform::android::AndroidProxy> listener_;
-    Quorvel::Sdk::Core::Subscription subscription_;
+    platform::Subscription subscription_;
 };
 
 TEST_F(ListenerTest, PostsFromAWorkerRunOnTheMainThreadAtTheNextDrainInOrder) {

@@ -136,6 +136,9 @@ TEST(PlayerFlagsTest, GameArgumentsNetworkAndHelp) {
     EXPECT_EQ(flags->platform, platform::RuntimePlatform::Android) << "declared, android by default";
     EXPECT_EQ(Parse({"--platform", "linux"}, error)->platform, platform::RuntimePlatform::LinuxPlayer);
     EXPECT_EQ(Parse({"--platform", "webgl"}, error)->platform, platform::RuntimePlatform::WebGLPlayer);
+    EXPECT_FALSE(flags->openUrlsLogOnly) << "addresses open in the browser by default";
+    EXPECT_TRUE(Parse({"--open-urls", "log"}, error)->openUrlsLogOnly);
+    EXPECT_FALSE(Parse({"--open-urls", "browser"}, error)->openUrlsLogOnly);
 
     for (const char* help : {"--help", "-h"}) {
         flags = Parse({"--fps", "30", help, "--no-such-flag"}, error);
@@ -154,6 +157,7 @@ TEST(PlayerFlagsTest, GameArgumentsNetworkAndHelp) {
         {{"--network", "lte"}, "bad value for --network: lte"},
         {{"--platform", "Android"}, "bad value for --platform: Android"},
         {{"--platform", "ios"}, "bad value for --platform: ios"},
+        {{"--open-urls", "shell"}, "bad value for --open-urls: shell"},
     };
     for (const auto& c : bad) {
         EXPECT_FALSE(Parse(c.args, error)) << c.error;

@@ -1,6 +1,6 @@
-#include "sdk/core/Event.h"
+#include "platform/base/Event.h"
 
-namespace Quorvel::Sdk::Core::detail {
+namespace platform::detail {
 
 bool CallGate::Enter() {
     std::lock_guard lock(mutex_);
@@ -34,4 +34,4 @@ bool CallGate::IsClosed() const {
     return closed_;
 }
 
-}  // namespace Quorvel::Sdk::Core::detail
+}  // namespace platform::detail
