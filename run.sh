@@ -131,7 +131,8 @@ ANALYTICS_KEY_FILE="$RUN_TMP/analytics.key"
 (umask 077
  printf 'AK_%s\n%s\n' "$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')" \
    "$(od -An -N24 -tx1 /dev/urandom | tr -d ' \n')" > "$ANALYTICS_KEY_FILE")
-BACKEND_ARGS+=(--analytics-key-file "$ANALYTICS_KEY_FILE")
+BACKEND_ARGS+=(--analytics-key-file "$ANALYTICS_KEY_FILE"
+  --abtest-experiments scripts/abtest/experiments.json)
 
 # The backend's output goes to its log and, through tee, to the screen.
 mkfifo "$RUN_TMP/backend.fifo"

@@ -39,7 +39,8 @@ thread_local std::string tRouteNote;
 constexpr std::size_t kPrintedBodyLimit = 300;
 
 const RequestKind kAllKinds[] = {RequestKind::Version, RequestKind::Manifest, RequestKind::Bundle,
-                                 RequestKind::Report, RequestKind::InitInfo, RequestKind::Collect};
+                                 RequestKind::Report, RequestKind::InitInfo, RequestKind::Collect,
+                                 RequestKind::ABTest};
 
 bool IsConnectionHeader(const std::string& name) {
     return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
@@ -86,6 +87,8 @@ const char* ToString(RequestKind kind) {
             return "init_info";
         case RequestKind::Collect:
             return "collect";
+        case RequestKind::ABTest:
+            return "abtest";
     }
     return "unknown";
 }

@@ -31,8 +31,8 @@
 namespace devserver {
 
 // Request kinds that can be told to fail.
-enum class RequestKind { Version, Manifest, Bundle, Report, InitInfo, Collect };
-// "version", "manifest", "bundle", "report", "init_info", "collect"
+enum class RequestKind { Version, Manifest, Bundle, Report, InitInfo, Collect, ABTest };
+// "version", "manifest", "bundle", "report", "init_info", "collect", "abtest"
 const char* ToString(RequestKind kind);
 // The kind named by ToString's text.
 std::optional<RequestKind> RequestKindFromString(std::string_view name);

@@ -8,6 +8,8 @@
 //       [--app-server-config <JSON file>] [--report-delay-ms N]
 //   --analytics-key-file F: "<key id>\n<secret>\n" (0600) for POST /v1/collect;
 //   --fail-collect N: the first N collects answer 503
+//   --abtest-experiments F: with the key file, the A/B service answers the
+//       experiments of this JSON array
 //
 // Binds 127.0.0.1 only (port 0 = any free port), prints the port, serves
 // until SIGINT or SIGTERM.
@@ -20,6 +22,7 @@
 #include <sstream>
 #include <string>
 
+#include "devserver/ABTestBackend.h"
 #include "devserver/DevServer.h"
 #include "devserver/IngestBackend.h"
 #include "platform/base/AtomicFile.h"
@@ -30,7 +33,7 @@ constexpr const char* kUsage =
     "usage: quorvel_devserver --content <folder> [--port N] [--port-file <file>] "
     "[--package-path P] [--assets-folder NAME] [--asset-system-folder NAME] "
     "[--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N] "
-    "[--fail-init-info N] [--fail-collect N] [--analytics-key-file F] "
+    "[--fail-init-info N] [--fail-collect N] [--analytics-key-file F] [--abtest-experiments F] "
     "[--app-server-config <JSON file>] [--report-delay-ms N] [--help]\n";
 
 int Usage(const std::string& error) {
@@ -63,8 +66,10 @@ int main(int argc, char** argv) {
         {"--fail-report", devserver::RequestKind::Report},
         {"--fail-init-info", devserver::RequestKind::InitInfo},
         {"--fail-collect", devserver::RequestKind::Collect},
+        {"--fail-abtest", devserver::RequestKind::ABTest},
     };
     std::string analyticsKeyFile;
+    std::string abTestExperimentsFile;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {
@@ -87,6 +92,8 @@ int main(int argc, char** argv) {
             options.reportDelay = std::chrono::milliseconds(count);
         } else if (flag == "--analytics-key-file") {
             analyticsKeyFile = value;
+        } else if (flag == "--abtest-experiments") {
+            abTestExperimentsFile = value;
         } else if (flag == "--port-file") {
             portFile = value;
         } else if (flag == "--package-path") {
@@ -122,11 +129,21 @@ int main(int argc, char** argv) {
 
     devserver::DevServer server(options);
     std::unique_ptr<devserver::IngestBackend> ingest;
+    std::unique_ptr<devserver::ABTestBackend> abTest;
     try {
         if (!analyticsKeyFile.empty()) {
             const auto [keyId, secret] = devserver::ReadKeyPairFile(analyticsKeyFile);
             ingest = std::make_unique<devserver::IngestBackend>(keyId, secret);
             ingest->Install(server);
+            if (!abTestExperimentsFile.empty()) {
+                std::ifstream in(abTestExperimentsFile);
+                std::stringstream text;
+                text << in.rdbuf();
+                if (!in)
+                    throw std::runtime_error("cannot read " + abTestExperimentsFile);
+                abTest = std::make_unique<devserver::ABTestBackend>(keyId, secret, text.str());
+                abTest->Install(server);
+            }
         }
         server.Start();
     } catch (const std::exception& e) {

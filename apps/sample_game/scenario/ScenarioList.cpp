@@ -9,6 +9,7 @@ platform::Task<void> PerfDeviceScenario(ScenarioRun& run);
 platform::Task<void> UiToastsScenario(ScenarioRun& run);
 platform::Task<void> AnalyticsScenario(ScenarioRun& run);
 platform::Task<void> AnalyticsRetryScenario(ScenarioRun& run);
+platform::Task<void> ABTestScenario(ScenarioRun& run);
 
 namespace {
 
@@ -32,6 +33,10 @@ const ScenarioEntry kScenarios[] = {
     {"analytics-retry",
      "the backend refuses the next two collects; the library keeps the batch and sends it again",
      &AnalyticsRetryScenario},
+    {"abtest",
+     "A/B experiments fetched with the signed request; a second fetch answers from the cache, "
+     "a forced one sends again",
+     &ABTestScenario},
 };
 
 }  // namespace
