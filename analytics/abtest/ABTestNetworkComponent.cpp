@@ -43,7 +43,13 @@ std::string HostOf(const std::string& url) {
 class OnceAnswer {
 public:
     explicit OnceAnswer(ABTestNetworkComponent::Callback callback) : callback_(std::move(callback)) {}
-    ~OnceAnswer() { Answer("", false); }
+    ~OnceAnswer() {
+        try {
+            Answer("", false);
+        } catch (...) {
+            // The answers contain the game's errors; nothing may leave a destructor.
+        }
+    }
     OnceAnswer(const OnceAnswer&) = delete;
     OnceAnswer& operator=(const OnceAnswer&) = delete;
     void Answer(const std::string& text, bool success) {

@@ -2,7 +2,9 @@
 // the manual clock, the answers, the experiment reads, the runner.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,9 +61,17 @@ protected:
         config.SetABTestEndPoint(abHost);
         ZeltoDBSDK::Initialize(config);
     }
-    // Frames until pred holds (the web request runs on its own thread).
+    // Frames that keep the manual clock still until pred holds (the web
+    // request runs on its own thread); false after 10 s of real time.
     bool Frames(const std::function<bool()>& pred) {
-        return P().RunUntil(pred, 10000);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            P().RunFrame(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
     }
     struct Seen {
         std::string url;
@@ -98,13 +108,12 @@ TEST_F(ABTestTest, TheCacheAnswersWithin600SecondsAndForcedFetchesAlwaysSend) {
     Configure(server_.BaseUrl());
     int answers = 0;
     const auto fetch = [&] {
-        bool answered = false;
+        const int before = answers;
         ZeltoABTest::FetchExperiment("exp1", [&](ABExperimentPtr e) {
-            answered = true;
             EXPECT_TRUE(e);
             ++answers;
         });
-        return answered;  // true: answered before returning
+        return answers > before;  // true: answered before returning
     };
     EXPECT_FALSE(fetch());
     ASSERT_TRUE(Frames([&] { return answers == 1; }));
