@@ -129,6 +129,7 @@ DevServer::DevServer(DevServerOptions options)
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
+    server_.set_keep_alive_timeout(options_.keepAliveSeconds);
     AddDefaultRoutes();
 }
 
@@ -240,6 +241,7 @@ void DevServer::AddDefaultRoutes() {
     AddRoute(
         "GET", "/v2/app/init_info",
         [this](const httplib::Request& req, httplib::Response& res) { ServeInitInfo(req, res); });
+    AddAccountRoutes();
 }
 
 void DevServer::TakeControl(const httplib::Request& req, httplib::Response& res) {

@@ -28,6 +28,7 @@
 #include "apps/player/StageProgress.h"
 #include "apps/player/UiWalk.h"
 #include "analytics/AnalyticsModules.h"
+#include "host/android/AccountWrapper.h"
 #include "host/android/CoreClasses.h"
 #include "host/android/event_analyzer/EventAnalyzer.h"
 #include "host/android/perf_analyzer/DeviceInfoClass.h"
@@ -42,9 +43,12 @@
 #include "platform/ui/render/Font.h"
 #include "platform/ui/render/FrameFiles.h"
 #include "platform/ui/render/SoftwareRenderer.h"
+#include "sdk/account/AccountAgreementManager.h"
 #include "sdk/account/ui/AccountUi.h"
 #include "sdk/core/ServiceApiAddresses.h"
 #include "sdk/core/ZeltoInitializer.h"
+#include "sdk/player_services/privacy/PrivacySettings.h"
+#include "sdk/player_services/privacy/ZeltoPrivacy.h"
 
 #ifndef QUORVEL_SAMPLE_DLL_NAME
 #define QUORVEL_SAMPLE_DLL_NAME "GameLogic.dll"
@@ -211,7 +215,13 @@ int main(int argc, char** argv) {
     AppConfig::SetHotUpdateDllName(flags.dllName);
     if (!flags.sdkBaseUrl.empty())
         Quorvel::Sdk::Core::ServiceApiSettings::SetDevelopLocal(flags.sdkBaseUrl, flags.sdkBaseUrl);
+    if (!flags.agreementBaseUrl.empty()) {
+        Quorvel::Sdk::Account::AgreementPageSettings::Set(
+            Quorvel::Sdk::Account::AgreementPageAddresses::Under(flags.agreementBaseUrl));
+    }
     platform::SetLaunchArguments(platform::LaunchArgumentList(flags.gameArgs));
+    if (!flags.privacyBaseUrl.empty())
+        Quorvel::Sdk::Privacy::PrivacySettings::SetBaseURL(flags.privacyBaseUrl);
     if (flags.openUrlsLogOnly)
         platform::SetUrlOpenerLogOnly();
 
@@ -240,12 +250,16 @@ int main(int argc, char** argv) {
 
     // Start-up registration of the Android side, the SDK core and the UI.
     host::android::RegisterCoreClasses();
+    host::android::RegisterAccountClasses();
     host::android::DeviceInfoClass::Register();
     host::android::event_analyzer::RegisterEventAnalyzer();
     Quorvel::Sdk::Core::RegisterCoreModules();
     Quorvel::Analytics::RegisterAnalyticsModules();
     platform::ui::RegisterUiTypes();
     Quorvel::Sdk::Account::RegisterAccountUi();
+    // Before the game's ZeltoInitializer::Start: no fallback agreement service.
+    Quorvel::Sdk::Privacy::RegisterPrivacyModules();
+    Quorvel::Sdk::Privacy::RegisterPrivacyUiTypes();
 
     // The font lays out every text, so hit boxes match what is drawn.
     std::shared_ptr<platform::ui::Font> font;

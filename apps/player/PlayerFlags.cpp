@@ -56,15 +56,20 @@ bool PlayerFlags::RunsScenario() const {
 
 const char* PlayerUsage() {
     return "usage: quorvel_player [--content-url URL] [--report-url URL] [--sdk-url URL]\n"
+           "         [--agreement-url URL]\n"
            "         [--data DIR] [--assets DIR] [--dll NAME] [--fps N] [--time-scale X]\n"
            "         [--frames-after-handoff N] [--linger-ms N] [--max-seconds N]\n"
            "         [--network wifi|carrier|none] [--game-arg KEY=VALUE]... [--screen WxH]\n"
            "         [--frames DIR] [--frame-every N] [--ui-script FILE] [--font FILE] [--help]\n"
            "         [--open-urls browser|log]\n"
+           "         [--privacy-url URL]\n"
            "         [--platform android|iphone|linux|webgl|windows|osx|editor]\n"
            "  --content-url         content server, scheme and host\n"
            "  --report-url          launch-report server, scheme and host\n"
            "  --sdk-url             SDK API gateway of the DevelopLocal environment (both targets)\n"
+           "  --privacy-url         base of the privacy module's agreement-version request\n"
+           "  --agreement-url       the account agreement pages under URL (user_agreement.html,\n"
+           "                        privacy_policy.html, child_privacy.html)\n"
            "                        (server addresses: https, or plain http to 127.0.0.1, ::1 or\n"
            "                        localhost only)\n"
            "  --data                persistent data folder (default ./player-data)\n"
@@ -110,6 +115,14 @@ std::optional<PlayerFlags> ParsePlayerFlags(int argc, const char* const* argv, s
         {"--sdk-url",
          [&](const std::string& v) {
              return flags.sdkBaseUrl = v, platform::IsAllowedServerUrl(v);
+         }},
+        {"--privacy-url",
+         [&](const std::string& v) {
+             return flags.privacyBaseUrl = v, platform::IsAllowedServerUrl(v);
+         }},
+        {"--agreement-url",
+         [&](const std::string& v) {
+             return flags.agreementBaseUrl = v, platform::IsAllowedServerUrl(v);
          }},
         {"--network",
          [&](const std::string& v) {

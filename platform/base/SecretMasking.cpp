@@ -17,7 +17,7 @@ std::string Normalize(std::string_view name) {
     return n;
 }
 
-constexpr std::array<std::string_view, 27> kSecretNames = {"authorization",
+constexpr std::array<std::string_view, 30> kSecretNames = {"authorization",
                                                            "authorization_code",
                                                            "authorizationcode",
                                                            "chk_code",
@@ -43,6 +43,9 @@ constexpr std::array<std::string_view, 27> kSecretNames = {"authorization",
                                                            "jwt",
                                                            "ticket",
                                                            "session",
+                                                           "signature",
+                                                           "accesskeyid",
+                                                           "rawdata",
                                                            "x_signature"};
 constexpr std::array<std::string_view, 7> kSecretParts = {"password", "passwd", "pwd",    "token",
                                                           "secret",   "cookie", "mac_key"};
