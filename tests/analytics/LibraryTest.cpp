@@ -285,7 +285,8 @@ TEST_F(LibraryTest, TheDevelopmentIngestAcceptsSignedBatchesAndRefusesAnotherPai
     Init(server.BaseUrl(), "another-secret");
     ZDBEvent::ReportEvent("e", "{}");
     ZeltoDBSDK::Flush();
-    ASSERT_TRUE(Eventually([&] { return ingest.Summary().refusals == 1; }));
+    ASSERT_TRUE(Eventually([&] { return Lib().Stats().refusedBatches == 1; }));
+    EXPECT_EQ(ingest.Summary().refusals, 1);
     EXPECT_EQ(Lib().Store().UnclaimedCount(), 1);  // 401 keeps the rows
     Init(server.BaseUrl());
     ZeltoDBSDK::Flush();
@@ -404,21 +405,21 @@ TEST_F(KillTest, ARecordStoredBeforeAKillIsDeliveredAtTheNextStart) {
 }
 
 TEST_F(KillTest, AKillBetweenSendAndCommitResendsTheSameLogId) {
-    testsupport::LoopbackServer hanging;
-    auto never = testsupport::Reply(200, "{}");
-    never.delay = std::chrono::milliseconds(60000);
-    hanging.Route("POST", "/v1/collect", never);
-    const auto url = hanging.BaseUrl();
-    const int code = testsupport::RunInChild([url] {
+    // The child makes its own server (no thread of this process is copied
+    // into it): one that never answers in time.
+    const int code = testsupport::RunInChild([] {
+        testsupport::LoopbackServer hanging;
+        auto never = testsupport::Reply(200, "{}");
+        never.delay = std::chrono::milliseconds(60000);
+        hanging.Route("POST", "/v1/collect", never);
+        const auto url = hanging.BaseUrl();
         StartLibrary();
         ZeltoDBConfig config(kKeyId, kSecret, url);
         ZeltoDBSDK::Initialize(config);
         ZDBEvent::ReportEvent("in_flight", "{}");
         ZeltoDBSDK::Flush();
-        auto& store = EventAnalyzer::Instance().Store();
         // Claimed by the upload that waits for its answer, not committed.
-        Eventually([&] { return store.UnclaimedCount() == 0; });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the request go out
+        Eventually([&] { return !hanging.Requests().empty(); });
         ::raise(SIGKILL);
         return 1;
     });
@@ -434,9 +435,6 @@ TEST_F(KillTest, AKillBetweenSendAndCommitResendsTheSameLogId) {
         logId = OrderedJson::parse(probe.Claim(1).at(0).data)["#log_id"];
     }
     EXPECT_EQ(FirstRecordOfTheNextStart()["#log_id"], logId);
-    if (!hanging.Requests().empty()) {  // the first send, answered never
-        EXPECT_EQ(OrderedJson::parse(hanging.Requests()[0].body)["messages"][0]["#log_id"], logId);
-    }
     EventAnalyzer::Instance().Shutdown();
 }
 
