@@ -47,6 +47,7 @@
 #include "sdk/account/ui/AccountUi.h"
 #include "sdk/core/ServiceApiAddresses.h"
 #include "sdk/core/ZeltoInitializer.h"
+#include "sdk/payments/ZeltoIAP.h"
 #include "sdk/player_services/privacy/PrivacySettings.h"
 #include "sdk/player_services/privacy/ZeltoPrivacy.h"
 
@@ -255,6 +256,7 @@ int main(int argc, char** argv) {
     host::android::event_analyzer::RegisterEventAnalyzer();
     Quorvel::Sdk::Core::RegisterCoreModules();
     Quorvel::Analytics::RegisterAnalyticsModules();
+    Quorvel::Sdk::Payments::RegisterPaymentModules();
     platform::ui::RegisterUiTypes();
     Quorvel::Sdk::Account::RegisterAccountUi();
     // Before the game's ZeltoInitializer::Start: no fallback agreement service.
