@@ -38,9 +38,11 @@ thread_local std::string tRouteNote;
 
 constexpr std::size_t kPrintedBodyLimit = 300;
 
-const RequestKind kAllKinds[] = {RequestKind::Version, RequestKind::Manifest, RequestKind::Bundle,
-                                 RequestKind::Report, RequestKind::InitInfo, RequestKind::Collect,
-                                 RequestKind::ABTest};
+const RequestKind kAllKinds[] = {RequestKind::Version,   RequestKind::Manifest,
+                                 RequestKind::Bundle,    RequestKind::Report,
+                                 RequestKind::InitInfo,  RequestKind::PayConfig,
+                                 RequestKind::PayOrder,  RequestKind::PayVerify,
+                                 RequestKind::Collect,   RequestKind::ABTest};
 
 bool IsConnectionHeader(const std::string& name) {
     return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
@@ -85,6 +87,12 @@ const char* ToString(RequestKind kind) {
             return "report";
         case RequestKind::InitInfo:
             return "init_info";
+        case RequestKind::PayConfig:
+            return "pay_config";
+        case RequestKind::PayOrder:
+            return "pay_order";
+        case RequestKind::PayVerify:
+            return "pay_verify";
         case RequestKind::Collect:
             return "collect";
         case RequestKind::ABTest:
@@ -245,7 +253,10 @@ void DevServer::AddDefaultRoutes() {
         "GET", "/v2/app/init_info",
         [this](const httplib::Request& req, httplib::Response& res) { ServeInitInfo(req, res); });
     AddAccountRoutes();
+    AddPaymentRoutes();
 }
+
+void DevServer::NoteRoute(std::string note) { tRouteNote = std::move(note); }
 
 void DevServer::TakeControl(const httplib::Request& req, httplib::Response& res) {
     const auto kind = RequestKindFromString(req.get_param_value("kind"));

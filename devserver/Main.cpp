@@ -4,8 +4,10 @@
 //       [--package-path /Thornlark_App/CHANNEL_OFFICIAL/9/Android/]
 //       [--assets-folder StreamingAssets] [--asset-system-folder yoo]
 //       [--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N]
-//       [--fail-init-info N] [--fail-collect N] [--analytics-key-file F]
-//       [--abtest-experiments F] [--app-server-config <JSON file>] [--report-delay-ms N]
+//       [--fail-init-info N] [--fail-pay-config N] [--fail-pay-order N] [--fail-pay-verify N]
+//       [--pay-simulate on|off] [--pay-status N]
+//       [--fail-collect N] [--analytics-key-file F] [--abtest-experiments F]
+//       [--app-server-config <JSON file>] [--report-delay-ms N]
 //       [--live-port-file <file>] [--live-records N]
 //   --analytics-key-file F: "<key id>\n<secret>\n" (0600) for POST /v1/collect;
 //   --fail-collect N: the first N collects answer 503
@@ -37,7 +39,9 @@ constexpr const char* kUsage =
     "usage: quorvel_devserver --content <folder> [--port N] [--port-file <file>] "
     "[--package-path P] [--assets-folder NAME] [--asset-system-folder NAME] "
     "[--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N] "
-    "[--fail-init-info N] [--fail-collect N] [--analytics-key-file F] [--abtest-experiments F] "
+    "[--fail-init-info N] [--fail-pay-config N] [--fail-pay-order N] [--fail-pay-verify N] "
+    "[--pay-simulate on|off] [--pay-status N] "
+    "[--fail-collect N] [--analytics-key-file F] [--abtest-experiments F] "
     "[--app-server-config <JSON file>] [--report-delay-ms N] "
     "[--live-port-file <file>] [--live-records N] [--help]\n";
 
@@ -72,11 +76,16 @@ int main(int argc, char** argv) {
         {"--fail-bundle", devserver::RequestKind::Bundle},
         {"--fail-report", devserver::RequestKind::Report},
         {"--fail-init-info", devserver::RequestKind::InitInfo},
+        {"--fail-pay-config", devserver::RequestKind::PayConfig},
+        {"--fail-pay-order", devserver::RequestKind::PayOrder},
+        {"--fail-pay-verify", devserver::RequestKind::PayVerify},
         {"--fail-collect", devserver::RequestKind::Collect},
         {"--fail-abtest", devserver::RequestKind::ABTest},
     };
     std::string analyticsKeyFile;
     std::string abTestExperimentsFile;
+    bool paySimulate = true;
+    int payStatus = 2;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {
@@ -122,6 +131,14 @@ int main(int argc, char** argv) {
             if (!in)
                 return Usage("cannot read " + value);
             options.appServerConfig = text.str();
+        } else if (flag == "--pay-simulate") {
+            if (value != "on" && value != "off")
+                return Usage("bad --pay-simulate " + value + " (on|off)");
+            paySimulate = value == "on";
+        } else if (flag == "--pay-status") {
+            if (!ParseCount(value, count))
+                return Usage("bad pay status " + value);
+            payStatus = count;
         } else if (auto it = failFlags.find(flag); it != failFlags.end()) {
             if (!ParseCount(value, count))
                 return Usage("bad count " + value);
@@ -143,6 +160,8 @@ int main(int argc, char** argv) {
     devserver::DevServer server(options);
     std::unique_ptr<devserver::IngestBackend> ingest;
     std::unique_ptr<devserver::ABTestBackend> abTest;
+    server.SetPaySimulate(paySimulate);
+    server.SetPayStatus(payStatus);
     devserver::LiveSessionServer live(liveOptions);
     try {
         if (!analyticsKeyFile.empty()) {

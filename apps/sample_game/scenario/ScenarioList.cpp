@@ -7,6 +7,9 @@ namespace sample {
 platform::Task<void> SdkConfigScenario(ScenarioRun& run);
 platform::Task<void> PerfDeviceScenario(ScenarioRun& run);
 platform::Task<void> UiToastsScenario(ScenarioRun& run);
+platform::Task<void> PaySandboxScenario(ScenarioRun& run);
+platform::Task<void> PaySimulateOffScenario(ScenarioRun& run);
+platform::Task<void> PayOfflineScenario(ScenarioRun& run);
 platform::Task<void> AnalyticsScenario(ScenarioRun& run);
 platform::Task<void> AnalyticsRetryScenario(ScenarioRun& run);
 platform::Task<void> ABTestScenario(ScenarioRun& run);
@@ -26,6 +29,16 @@ const ScenarioEntry kScenarios[] = {
      "the public toast warns and fades out, then an alert waits for its button (pressed by "
      "the UI walk: -- --ui-script scripts/ui/demo-toasts.json)",
      &UiToastsScenario},
+    {"pay-sandbox",
+     "Invitation environment: a custom product paid on the sandbox pair at the backend "
+     "(Create, Paying, Completed with 99999, Success); a second Execute only warns",
+     &PaySandboxScenario},
+    {"pay-simulate-off",
+     "no payment SDK and simulation off: the payment ends Failed -2004, the next is accepted",
+     &PaySimulateOffScenario},
+    {"pay-offline",
+     "no network: Failed -2100, then the warning; the next Execute is accepted",
+     &PayOfflineScenario},
     {"analytics",
      "analytics initialised with the run's key pair; three events and two mutations stored and "
      "sent to the backend's ingest",
