@@ -44,6 +44,7 @@
 #include "platform/ui/render/FrameFiles.h"
 #include "platform/ui/render/SoftwareRenderer.h"
 #include "sdk/account/AccountAgreementManager.h"
+#include "sdk/account/RegisterModuleImpl.h"
 #include "sdk/account/ui/AccountUi.h"
 #include "sdk/core/ServiceApiAddresses.h"
 #include "sdk/core/ZeltoInitializer.h"
@@ -261,6 +262,7 @@ int main(int argc, char** argv) {
     host::android::DeviceInfoClass::Register();
     host::android::event_analyzer::RegisterEventAnalyzer();
     Quorvel::Sdk::Core::RegisterCoreModules();
+    Quorvel::Sdk::Account::RegisterModuleImpl::PreRegisterModule();
     Quorvel::Analytics::RegisterAnalyticsModules();
     Quorvel::Sdk::Payments::RegisterPaymentModules();
     platform::ui::RegisterUiTypes();
