@@ -1,6 +1,8 @@
-#include "sdk/core/Event.h"
+#include "platform/base/CallGate.h"
 
-namespace Quorvel::Sdk::Core::detail {
+#include <algorithm>
+
+namespace platform {
 
 bool CallGate::Enter() {
     std::lock_guard lock(mutex_);
@@ -34,4 +36,4 @@ bool CallGate::IsClosed() const {
     return closed_;
 }
 
-}  // namespace Quorvel::Sdk::Core::detail
+}  // namespace platform
