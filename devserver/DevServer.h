@@ -57,6 +57,11 @@ struct DevServerOptions {
     std::chrono::milliseconds reportDelay{0};
     // The body of GET /v2/app/init_info (a JSON AppServerConfig).
     std::string appServerConfig = kDefaultAppServerConfig;
+    // The analyzer's switch reply GET /1.0/report/get_config: "feature" (the
+    // switch ids to close, "-1" orders the analyzer off), "device_level",
+    // and "time" (the backend's clock, Unix seconds).
+    std::string perfSwitches;
+    int perfDeviceLevel = 2;
     // Receives one line per event (served file, report); stdout when empty.
     std::function<void(const std::string&)> out;
 };
@@ -136,6 +141,7 @@ private:
     void TakeReport(const httplib::Request& req, httplib::Response& res, const std::string& env,
                     bool batch);
     void ServeInitInfo(const httplib::Request& req, httplib::Response& res);
+    void ServePerfConfig(const httplib::Request& req, httplib::Response& res);
     // Counts the request; true when it must fail.
     bool CountAndCheckFailure(RequestKind kind);
     void Print(const std::string& line);

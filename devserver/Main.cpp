@@ -5,6 +5,7 @@
 //       [--assets-folder StreamingAssets] [--asset-system-folder yoo]
 //       [--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N]
 //       [--fail-init-info N] [--app-server-config <JSON file>] [--report-delay-ms N]
+//       [--perf-switches LIST]
 //
 // Binds 127.0.0.1 only (port 0 = any free port), prints the port, serves
 // until SIGINT or SIGTERM.
@@ -25,7 +26,8 @@ constexpr const char* kUsage =
     "usage: quorvel_devserver --content <folder> [--port N] [--port-file <file>] "
     "[--package-path P] [--assets-folder NAME] [--asset-system-folder NAME] "
     "[--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N] "
-    "[--fail-init-info N] [--app-server-config <JSON file>] [--report-delay-ms N] [--help]\n";
+    "[--fail-init-info N] [--app-server-config <JSON file>] [--report-delay-ms N] "
+    "[--perf-switches LIST] [--help]\n";
 
 int Usage(const std::string& error) {
     std::cerr << "quorvel_devserver: " << error << "\n" << kUsage;
@@ -77,6 +79,8 @@ int main(int argc, char** argv) {
             if (!ParseCount(value, count))
                 return Usage("bad delay " + value);
             options.reportDelay = std::chrono::milliseconds(count);
+        } else if (flag == "--perf-switches") {
+            options.perfSwitches = value;
         } else if (flag == "--port-file") {
             portFile = value;
         } else if (flag == "--package-path") {

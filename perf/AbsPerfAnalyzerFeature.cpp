@@ -27,8 +27,8 @@ void AbsPerfAnalyzerFeature::Timed(const std::string& label, bool isChangeFrame,
     }
     const double t0 = PerfAnalyzer::RealtimeSinceStartup();
     run(*this, isChangeFrame);
-    PerfAnalyzerGUI::SetLog(label, 1,
-                            static_cast<float>((PerfAnalyzer::RealtimeSinceStartup() - t0) * 1000.0));
+    PerfAnalyzerGUI::SetLog(
+        label, 1, static_cast<float>((PerfAnalyzer::RealtimeSinceStartup() - t0) * 1000.0));
 }
 
 void AbsPerfAnalyzerFeature::Update(bool isChangeFrame) {

@@ -44,7 +44,8 @@ protected:
     virtual void OnUpdate(bool /*isChangeFrame*/) {}
 
 private:
-    void Timed(const std::string& label, bool isChangeFrame, void (*run)(AbsPerfAnalyzerFeature&, bool));
+    void Timed(const std::string& label, bool isChangeFrame,
+               void (*run)(AbsPerfAnalyzerFeature&, bool));
 
     PerfAnalyzer* parent = nullptr;
     std::string key;

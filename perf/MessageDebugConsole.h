@@ -40,7 +40,9 @@ struct Message_DebugConsole {
         std::uint16_t timeBigJankCount = 0;
         std::int32_t timeLagCount = 0;
         bool isError = false;
-        static void Send(std::int32_t frameIndex_, float fps_, float avgFps_, std::uint16_t timeJankCount_, std::uint16_t timeBigJankCount_, std::int32_t timeLagCount_, bool isError_) {
+        static void Send(std::int32_t frameIndex_, float fps_, float avgFps_,
+                         std::uint16_t timeJankCount_, std::uint16_t timeBigJankCount_,
+                         std::int32_t timeLagCount_, bool isError_) {
             FpsData r;
             r.frameIndex = frameIndex_;
             r.fps = fps_;
@@ -123,7 +125,9 @@ struct Message_DebugConsole {
         std::int32_t physicsPing = 0;
         std::int32_t avgPing = 0;
         std::int32_t avgPhysicsPing = 0;
-        static void Send(std::int32_t inByte_, std::int32_t outByte_, std::int32_t allInByte_, std::int32_t allOutByte_, std::int32_t ping_, std::int32_t physicsPing_, std::int32_t avgPing_, std::int32_t avgPhysicsPing_) {
+        static void Send(std::int32_t inByte_, std::int32_t outByte_, std::int32_t allInByte_,
+                         std::int32_t allOutByte_, std::int32_t ping_, std::int32_t physicsPing_,
+                         std::int32_t avgPing_, std::int32_t avgPhysicsPing_) {
             NetworkData r;
             r.inByte = inByte_;
             r.outByte = outByte_;
@@ -200,7 +204,8 @@ struct Message_DebugConsole {
         std::uint16_t count = 0;
         std::int32_t maxByteCount = 0;
         std::int32_t totalByteCount = 0;
-        static void Send(bool isIn_, std::string sign_, std::uint16_t count_, std::int32_t maxByteCount_, std::int32_t totalByteCount_) {
+        static void Send(bool isIn_, std::string sign_, std::uint16_t count_,
+                         std::int32_t maxByteCount_, std::int32_t totalByteCount_) {
             NetworkProtoData r;
             r.isIn = isIn_;
             r.sign = std::move(sign_);

@@ -80,7 +80,8 @@ constexpr FeatureRow kRows[] = {
 };
 
 std::map<std::string, PerfAnalyzer::FeatureFactory, std::less<>>& Factories() {
-    static std::map<std::string, PerfAnalyzer::FeatureFactory, std::less<>> factories;  // main thread
+    static std::map<std::string, PerfAnalyzer::FeatureFactory, std::less<>>
+        factories;  // main thread
     return factories;
 }
 
@@ -200,9 +201,10 @@ void PerfAnalyzer::StartFeature(const std::string& scene, bool showDebugConsole)
 }
 
 void PerfAnalyzer::ListenBus() {
-    MessageManager::AddListener(Message_DebugConsole::ClosePerfanalyzer::ID,
-                                MakeHandler<Message_DebugConsole::ClosePerfanalyzer>(
-                                    this, kCloseOp, [](const auto&) { PerfAnalyzerAgent::Dispose(); }));
+    MessageManager::AddListener(
+        Message_DebugConsole::ClosePerfanalyzer::ID,
+        MakeHandler<Message_DebugConsole::ClosePerfanalyzer>(
+            this, kCloseOp, [](const auto&) { PerfAnalyzerAgent::Dispose(); }));
     MessageManager::AddListener(
         Message_DebugConsole::GetProfilerLevel::ID,
         MakeHandler<Message_DebugConsole::GetProfilerLevel>(this, kGetLevelOp, [](const auto& m) {
@@ -216,14 +218,18 @@ void PerfAnalyzer::ListenBus() {
 }
 
 void PerfAnalyzer::UnlistenBus() {
-    MessageManager::RemoveListener(Message_DebugConsole::ClosePerfanalyzer::ID, {this, kCloseOp, {}});
-    MessageManager::RemoveListener(Message_DebugConsole::GetProfilerLevel::ID, {this, kGetLevelOp, {}});
-    MessageManager::RemoveListener(Message_DebugConsole::SetProfilerLevel::ID, {this, kSetLevelOp, {}});
+    MessageManager::RemoveListener(Message_DebugConsole::ClosePerfanalyzer::ID,
+                                   {this, kCloseOp, {}});
+    MessageManager::RemoveListener(Message_DebugConsole::GetProfilerLevel::ID,
+                                   {this, kGetLevelOp, {}});
+    MessageManager::RemoveListener(Message_DebugConsole::SetProfilerLevel::ID,
+                                   {this, kSetLevelOp, {}});
 }
 
 void PerfAnalyzer::InitGroupId() {
     const auto now = platform::ToLocalTime(platform::Player::Current().Clock().UtcNowMs());
-    S().groupId = Generate64BitHash(platform::NewGuidD() + S().deviceModel + platform::FormatSortable(now));
+    S().groupId =
+        Generate64BitHash(platform::NewGuidD() + S().deviceModel + platform::FormatSortable(now));
 }
 
 std::int64_t PerfAnalyzer::Generate64BitHash(std::string_view input) {
@@ -237,22 +243,22 @@ void PerfAnalyzer::InitFeature(bool showDebugConsole) {
     auto& facts = platform::Player::Current().Facts();
     for (const auto& row : kRows) {
         switch (row.condition) {
-        case FeatureRow::None:
-            break;
-        case FeatureRow::MobileOnly:
-            if (!DeviceInfoManager::IsMobilePlatform())
-                continue;
-            break;
-        case FeatureRow::ReadBack:
-            if (!facts.supportsAsyncGPUReadback || DeviceInfoManager::IsWebGL()) {
-                PerfAnalyzerAgent::SetLog("设备不支持异步GPU回读，截图功能已关闭");
-                continue;
-            }
-            break;
-        case FeatureRow::DebugConsole:
-            if (!showDebugConsole)
-                continue;
-            break;
+            case FeatureRow::None:
+                break;
+            case FeatureRow::MobileOnly:
+                if (!DeviceInfoManager::IsMobilePlatform())
+                    continue;
+                break;
+            case FeatureRow::ReadBack:
+                if (!facts.supportsAsyncGPUReadback || DeviceInfoManager::IsWebGL()) {
+                    PerfAnalyzerAgent::SetLog("设备不支持异步GPU回读，截图功能已关闭");
+                    continue;
+                }
+                break;
+            case FeatureRow::DebugConsole:
+                if (!showDebugConsole)
+                    continue;
+                break;
         }
         AddFeature(row.typeName);
     }

@@ -13,7 +13,7 @@
 namespace Quorvel::Perf {
 namespace {
 
-std::atomic<bool> gIsInit{false};         // written on the main thread, read anywhere
+std::atomic<bool> gIsInit{false};        // written on the main thread, read anywhere
 std::shared_ptr<PerfAnalyzer> gManager;  // main thread
 // The Player's end disposes a run still going: nothing of it outlives the Player.
 platform::CancellationRegistration gShutdownHook;  // main thread
@@ -37,7 +37,8 @@ void PerfAnalyzerAgent::Init(const std::string& token, int upType, const std::st
         old->Dispose();
     auto core = std::make_shared<PerfAnalyzer>();  // kept here while Init runs: it may dispose
     gManager = core;
-    gShutdownHook = platform::Player::Current().Scheduler().ShutdownToken().Register([] { Dispose(); });
+    gShutdownHook =
+        platform::Player::Current().Scheduler().ShutdownToken().Register([] { Dispose(); });
     core->Init(token, upType, scene, showDebugConsole);
 }
 

@@ -43,7 +43,8 @@ public:
     // to the key events. An exception of func passes to the caller.
     static void UseTimeLog(const std::string& tag, const std::function<void()>& func);
     static void UseMainThread();
-    static void SetFpsCustomBtn(const std::string& name, std::function<void(std::int32_t)> callBack);
+    static void SetFpsCustomBtn(const std::string& name,
+                                std::function<void(std::int32_t)> callBack);
     static void ChangeFpsCustomBtnName(std::int32_t id, const std::string& name);
     static std::int32_t GetDeviceUseMemory();
     static float GetFps();

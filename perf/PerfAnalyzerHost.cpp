@@ -48,10 +48,9 @@ void PerfAnalyzerHost::Init() {
 
 void PerfAnalyzerHost::ShowView() {
     IsShowView = true;
-    MessageManager::AddListener(
-        Message_DebugConsole::OpenPerfanalyzerUI::ID,
-        MakeHandler<Message_DebugConsole::OpenPerfanalyzerUI>(
-            this, kOpenUiOp, [this](const auto&) { InitView(); }));
+    MessageManager::AddListener(Message_DebugConsole::OpenPerfanalyzerUI::ID,
+                                MakeHandler<Message_DebugConsole::OpenPerfanalyzerUI>(
+                                    this, kOpenUiOp, [this](const auto&) { InitView(); }));
     InitView();
 }
 
@@ -59,10 +58,9 @@ void PerfAnalyzerHost::InitView() {
     if (IsOpenUI)
         return;
     IsOpenUI = true;
-    MessageManager::AddListener(
-        Message_DebugConsole::ClosePerfanalyzerUI::ID,
-        MakeHandler<Message_DebugConsole::ClosePerfanalyzerUI>(
-            this, kCloseUiOp, [this](const auto&) { ClearUI(); }));
+    MessageManager::AddListener(Message_DebugConsole::ClosePerfanalyzerUI::ID,
+                                MakeHandler<Message_DebugConsole::ClosePerfanalyzerUI>(
+                                    this, kCloseUiOp, [this](const auto&) { ClearUI(); }));
     if (auto callBack = Message_DebugConsole::InitUICallBack())
         callBack();
 }

@@ -39,7 +39,8 @@ public:
     void InitView();
     void ClearUI();
     // Adds to OnUpdateLogic and starts the logic task when none runs.
-    static void AddUpdateLogic(const void* target, const char* operation, std::function<void()> action);
+    static void AddUpdateLogic(const void* target, const char* operation,
+                               std::function<void()> action);
     static void RemoveUpdateLogic(const void* target, const char* operation);
     void Clear();
 

@@ -23,7 +23,8 @@ std::string Base() {
 
 void PerfAnalyzerURI::SetReportBaseUrl(std::string_view url) {
     if (!platform::IsAllowedServerUrl(url) || !platform::EndsWith(url, "/"))
-        throw std::invalid_argument("report base URL refused (https, or http to loopback, ending in \"/\")");
+        throw std::invalid_argument(
+            "report base URL refused (https, or http to loopback, ending in \"/\")");
     std::lock_guard lock(gMutex);
     gReportUrl = std::string(url);
 }

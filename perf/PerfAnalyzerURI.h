@@ -23,9 +23,9 @@ public:
     // std::invalid_argument otherwise.
     static void SetPerfDogHost(std::string_view host);
 
-    static std::string GetUploadUrl();       // base + "1.0/report/upload2"
-    static std::string GetFeatureOpenUrl();  // base + "1.0/report/get_config"
-    static std::string GeUploadImageUrl();   // base + "1.0/report/upload_image"
+    static std::string GetUploadUrl();                       // base + "1.0/report/upload2"
+    static std::string GetFeatureOpenUrl();                  // base + "1.0/report/get_config"
+    static std::string GeUploadImageUrl();                   // base + "1.0/report/upload_image"
     static std::string GetUrlForUploadType(int uploadType);  // base
     static std::string GetUrlForProjectKey(std::string_view url);  // base + url
     static std::string GetLocalUrl();    // the persistent data folder (main thread)

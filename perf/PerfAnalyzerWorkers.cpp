@@ -7,7 +7,7 @@
 namespace Quorvel::Perf {
 namespace {
 
-std::shared_ptr<PerfAnalyzerWorkers> gWorkers;  // main thread
+std::shared_ptr<PerfAnalyzerWorkers> gWorkers;     // main thread
 platform::CancellationRegistration gShutdownHook;  // main thread
 
 }  // namespace

@@ -18,7 +18,7 @@
 namespace Quorvel::Perf::detail {
 namespace {
 
-using UrlState = PerfanalyzerConfigManager::UrlState;
+using UrlState = SwitchManager::UrlState;
 
 template <class T>
 std::optional<T> ParseInt(std::string_view text) {
@@ -64,7 +64,7 @@ std::optional<std::int64_t> ParseInt64(std::string_view text) {
     return ParseInt<std::int64_t>(text);
 }
 
-bool SerializeConfig(const std::string& info, PerfanalyzerConfigManager::Shared& shared,
+bool SerializeConfig(const std::string& info, SwitchManager::Shared& shared,
                      std::int64_t localSeconds, platform::EngineLog& log) {
     log.Log("SerializeConfig: " + info);
     const auto json = platform::TryParseJson<platform::Json>(info);
@@ -82,8 +82,7 @@ bool SerializeConfig(const std::string& info, PerfanalyzerConfigManager::Shared&
     return true;
 }
 
-void CloseListed(std::vector<PerfanalyzerConfigManager::FuncData>& table,
-                 const std::string& openFeature) {
+void CloseListed(std::vector<SwitchManager::FuncData>& table, const std::string& openFeature) {
     std::size_t start = 0;
     while (start <= openFeature.size()) {
         auto end = openFeature.find(',', start);
@@ -105,7 +104,7 @@ void CloseListed(std::vector<PerfanalyzerConfigManager::FuncData>& table,
     }
 }
 
-void StartWorkerRequest(const std::shared_ptr<PerfanalyzerConfigManager::Shared>& shared,
+void StartWorkerRequest(const std::shared_ptr<SwitchManager::Shared>& shared,
                         WorkerRequest request) {
     auto workers = PerfAnalyzerWorkers::Get();
     shared->upLoadState.store(UrlState::GettIng, std::memory_order_release);
@@ -113,7 +112,9 @@ void StartWorkerRequest(const std::shared_ptr<PerfanalyzerConfigManager::Shared>
     auto http = workers->Http();
     const bool queued = pool->Submit([shared, pool, http, request = std::move(request)] {
         auto& log = *request.log;
-        const auto fail = [&] { shared->upLoadState.store(UrlState::Error, std::memory_order_release); };
+        const auto fail = [&] {
+            shared->upLoadState.store(UrlState::Error, std::memory_order_release);
+        };
         if (!pool->Sleep(std::chrono::milliseconds(request.delayMs)) || shared->cancelled) {
             fail();
             return;
@@ -148,8 +149,9 @@ void StartWorkerRequest(const std::shared_ptr<PerfanalyzerConfigManager::Shared>
             }
             if (response.statusCode != 200) {
                 fail();
-                log.Error(platform::Format("[Perfanalyzer] GetFeatureOpen Error {0} - StateCode {1}",
-                                           request.url, response.statusCode));
+                log.Error(
+                    platform::Format("[Perfanalyzer] GetFeatureOpen Error {0} - StateCode {1}",
+                                     request.url, response.statusCode));
                 return;
             }
             if (request.apply(response.body))
@@ -165,7 +167,7 @@ void StartWorkerRequest(const std::shared_ptr<PerfanalyzerConfigManager::Shared>
         shared->upLoadState.store(UrlState::Error, std::memory_order_release);
 }
 
-std::unique_ptr<platform::WebRequest> StartWebRequest(PerfanalyzerConfigManager::Shared& shared,
+std::unique_ptr<platform::WebRequest> StartWebRequest(SwitchManager::Shared& shared,
                                                       const std::string& url,
                                                       std::int64_t timeoutMs) {
     auto& log = platform::Player::Current().Log();
@@ -180,34 +182,34 @@ std::unique_ptr<platform::WebRequest> StartWebRequest(PerfanalyzerConfigManager:
 }
 
 void PollWebRequest(std::unique_ptr<platform::WebRequest>& request, const std::string& url,
-                    PerfanalyzerConfigManager::Shared& shared, platform::EngineLog& log,
+                    SwitchManager::Shared& shared, platform::EngineLog& log,
                     const std::function<bool(const std::string&)>& apply) {
     if (!request || !request->IsDone())
         return;
     const auto fail = [&] { shared.upLoadState.store(UrlState::Error, std::memory_order_release); };
     switch (request->Result()) {
-    case platform::WebRequestResult::Success:
-        try {
-            if (apply(request->DownloadedBytes())) {
-                log.Log("CheckRequestState Success");
-                shared.upLoadState.store(UrlState::Success, std::memory_order_release);
-            } else {
+        case platform::WebRequestResult::Success:
+            try {
+                if (apply(request->DownloadedBytes())) {
+                    log.Log("CheckRequestState Success");
+                    shared.upLoadState.store(UrlState::Success, std::memory_order_release);
+                } else {
+                    fail();
+                }
+            } catch (const std::exception& e) {
                 fail();
+                log.Error("[PerfAnalyzer] GetFeatureOpen Error :" + url + " -- " + e.what());
             }
-        } catch (const std::exception& e) {
+            break;
+        case platform::WebRequestResult::ProtocolError:
             fail();
-            log.Error("[PerfAnalyzer] GetFeatureOpen Error :" + url + " -- " + e.what());
-        }
-        break;
-    case platform::WebRequestResult::ProtocolError:
-        fail();
-        log.Error("[Perfanalyzer] GetFeatureOpen Error " + url + " -" +
-                  platform::Format(" StateCode {0} ", request->ResponseCode()));
-        break;
-    default:
-        fail();
-        log.Error("[PerfAnalyzer] GetFeatureOpen Error: " + url + " -- " + request->Error());
-        break;
+            log.Error("[Perfanalyzer] GetFeatureOpen Error " + url + " -" +
+                      platform::Format(" StateCode {0} ", request->ResponseCode()));
+            break;
+        default:
+            fail();
+            log.Error("[PerfAnalyzer] GetFeatureOpen Error: " + url + " -- " + request->Error());
+            break;
     }
     request.reset();
 }

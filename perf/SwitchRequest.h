@@ -1,7 +1,6 @@
 #pragma once
-// What the two switch managers share: the request state handed from the
-// worker to the main thread, the worker's request, the reply's use and the
-// closing of listed switches.
+// The switch managers' requests and replies: the worker's request, the web
+// player's request, the reply's use and the closing of listed switches.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -11,24 +10,16 @@
 #include <string_view>
 #include <vector>
 
-#include "perf/PerfanalyzerConfigManager.h"
+#include "perf/SwitchManager.h"
 #include "platform/engine/Clock.h"
 #include "platform/net/HttpClient.h"
 
 namespace platform {
 class EngineLog;
 class WebRequest;
-}
+}  // namespace platform
 
 namespace Quorvel::Perf {
-
-struct PerfanalyzerConfigManager::Shared {
-    // Written last by the worker (release), read first by the main thread (acquire).
-    std::atomic<UrlState> upLoadState{UrlState::Wait};
-    std::string getFeatureInfo;       // written by the worker before upLoadState
-    std::atomic<bool> cancelled{false};  // set by Clear on the main thread
-    platform::HttpCancellation cancel;   // ends the exchange at Clear
-};
 
 namespace detail {
 
@@ -42,12 +33,11 @@ std::optional<std::int64_t> ParseInt64(std::string_view text);
 // layer and the server time (localSeconds: now, for the offset). False when
 // it is not a JSON object; throws for a missing field (the fields before it
 // stay applied).
-bool SerializeConfig(const std::string& info, PerfanalyzerConfigManager::Shared& shared,
+bool SerializeConfig(const std::string& info, SwitchManager::Shared& shared,
                      std::int64_t localSeconds, platform::EngineLog& log);
 
 // Closes the rows listed in `openFeature` (ids above 3; other pieces ignored).
-void CloseListed(std::vector<PerfanalyzerConfigManager::FuncData>& table,
-                 const std::string& openFeature);
+void CloseListed(std::vector<SwitchManager::FuncData>& table, const std::string& openFeature);
 
 struct WorkerRequest {
     std::string url;
@@ -61,18 +51,18 @@ struct WorkerRequest {
 };
 
 // Queues the request on the analyzer's workers (main thread).
-void StartWorkerRequest(const std::shared_ptr<PerfanalyzerConfigManager::Shared>& shared,
+void StartWorkerRequest(const std::shared_ptr<SwitchManager::Shared>& shared,
                         WorkerRequest request);
 
 // The web player's request: an engine web request made and polled on the
 // main thread ("GetUrlFeatureOpen: {0}" and a start line logged).
-std::unique_ptr<platform::WebRequest> StartWebRequest(PerfanalyzerConfigManager::Shared& shared,
+std::unique_ptr<platform::WebRequest> StartWebRequest(SwitchManager::Shared& shared,
                                                       const std::string& url,
                                                       std::int64_t timeoutMs);
 // Once the request is done: applies a success's body (`apply`), sets the
 // state, logs failures and drops the request.
 void PollWebRequest(std::unique_ptr<platform::WebRequest>& request, const std::string& url,
-                    PerfanalyzerConfigManager::Shared& shared, platform::EngineLog& log,
+                    SwitchManager::Shared& shared, platform::EngineLog& log,
                     const std::function<bool(const std::string&)>& apply);
 
 }  // namespace detail

@@ -57,7 +57,9 @@ public:
 
     void RegisterUpdate(UpdateDelegate handler) { Register(m_Updates, std::move(handler)); }
     void UnregisterUpdate(const UpdateDelegate& h) { Unregister(m_Updates, m_RemoveUpdates, h); }
-    void RegisterFixedUpdate(UpdateDelegate handler) { Register(m_FixedUpdates, std::move(handler)); }
+    void RegisterFixedUpdate(UpdateDelegate handler) {
+        Register(m_FixedUpdates, std::move(handler));
+    }
     void UnregisterFixedUpdate(const UpdateDelegate& h) {
         Unregister(m_FixedUpdates, m_RemoveFixedUpdates, h);
     }

@@ -28,7 +28,9 @@
 #include "apps/player/StageProgress.h"
 #include "apps/player/UiWalk.h"
 #include "host/android/CoreClasses.h"
+#include "apps/player/PerfConsole.h"
 #include "host/android/perf_analyzer/DeviceInfoClass.h"
+#include "perf/PerfAnalyzerFeatures.h"
 #include "launcher/AppConfig.h"
 #include "launcher/LaunchTraceClient.h"
 #include "platform/engine/LaunchArguments.h"
@@ -239,6 +241,9 @@ int main(int argc, char** argv) {
     Quorvel::Sdk::Core::RegisterCoreModules();
     platform::ui::RegisterUiTypes();
     Quorvel::Sdk::Account::RegisterAccountUi();
+    Quorvel::Perf::RegisterPerfAnalyzerFeatures();
+    if (flags.perfConsole)
+        player::InstallPerfConsole();
 
     // The font lays out every text, so hit boxes match what is drawn.
     std::shared_ptr<platform::ui::Font> font;

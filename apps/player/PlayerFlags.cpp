@@ -60,6 +60,7 @@ const char* PlayerUsage() {
            "         [--frames-after-handoff N] [--linger-ms N] [--max-seconds N]\n"
            "         [--network wifi|carrier|none] [--game-arg KEY=VALUE]... [--screen WxH]\n"
            "         [--frames DIR] [--frame-every N] [--ui-script FILE] [--font FILE] [--help]\n"
+           "         [--perf-console]\n"
            "         [--platform android|iphone|linux|webgl|windows|osx|editor]\n"
            "  --content-url         content server, scheme and host\n"
            "  --report-url          launch-report server, scheme and host\n"
@@ -84,6 +85,8 @@ const char* PlayerUsage() {
            "  --ui-script           a UI walk: a JSON list of steps (wait, click, type, focus,\n"
            "                        blur, toggle, link, advance, shot, expect) run on the real clock\n"
            "  --font                the UI font, default " QUORVEL_PLAYER_DEFAULT_FONT "\n"
+           "  --perf-console        the analyzer's debug console as text lines (its view opens\n"
+           "                        when the game starts the analyzer with the console)\n"
            "  --help                this text\n"
            "exit code: 0 handed over (or the game's own code when it asked to quit with one),\n"
            "  1 the boot gave up or failed, 2 bad flags, 3 the longest run passed first,\n"
@@ -160,6 +163,10 @@ std::optional<PlayerFlags> ParsePlayerFlags(int argc, const char* const* argv, s
         if (flag == "--help" || flag == "-h") {
             flags.help = true;
             return flags;
+        }
+        if (flag == "--perf-console") {
+            flags.perfConsole = true;
+            continue;
         }
         auto it = setters.find(flag);
         if (it == setters.end()) {

@@ -1,6 +1,7 @@
 #pragma once
 // The frame pipeline's feature as far as the spine calls it (the record
-// assembly and the logic thread join it with their issue): its static entries do nothing while it is off.
+// assembly and the logic thread join it with their issue): its static entries do nothing while it
+// is off.
 #include <atomic>
 #include <string>
 
@@ -23,7 +24,7 @@ protected:
     virtual void UseMainThreadImpl() {}
 
 private:
-    static std::atomic<bool> isInit;  // set and cleared on the main thread
+    static std::atomic<bool> isInit;     // set and cleared on the main thread
     static PerfAnalyzerFrame* instance;  // the running feature; main thread
 };
 

@@ -22,7 +22,7 @@ protected:
     virtual void SetLogImpl(const std::string& /*label*/, int /*count*/, float /*ms*/) {}
 
 private:
-    static std::atomic<bool> isInit;  // set and cleared on the main thread
+    static std::atomic<bool> isInit;   // set and cleared on the main thread
     static PerfAnalyzerGUI* instance;  // the running feature; main thread
 };
 

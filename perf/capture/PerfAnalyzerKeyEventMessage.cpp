@@ -85,10 +85,9 @@ void PerfAnalyzerKeyEventMessage::OnInit() {
         store.frameMessages.clear();
         store.frameMessages.reserve(20);
     }
-    MessageManager::AddListener(
-        Message_DebugConsole::SetTag::ID,
-        MakeHandler<Message_DebugConsole::SetTag>(this, kTagOp,
-                                                  [](const auto& m) { OnSetTag(m.tag); }));
+    MessageManager::AddListener(Message_DebugConsole::SetTag::ID,
+                                MakeHandler<Message_DebugConsole::SetTag>(
+                                    this, kTagOp, [](const auto& m) { OnSetTag(m.tag); }));
 }
 
 void PerfAnalyzerKeyEventMessage::OnClear() {
@@ -97,7 +96,8 @@ void PerfAnalyzerKeyEventMessage::OnClear() {
         std::lock_guard lock(store.mutex);
         store.isInit = false;
     }
-    MessageManager::RemoveListener(Message_DebugConsole::SetTag::ID, MessageHandler{this, kTagOp, {}});
+    MessageManager::RemoveListener(Message_DebugConsole::SetTag::ID,
+                                   MessageHandler{this, kTagOp, {}});
     OnReStart();
 }
 
@@ -137,9 +137,8 @@ void PerfAnalyzerKeyEventMessage::OnSetLogUseTime(const std::string& key, float 
     if (!IsInit())
         return;
     const std::string v = FormatF2(ms);
-    const std::string text =
-        platform::Format("【{0}】耗时: <span style='color:{1}'>{2}</span> 毫秒", key,
-                         ms > 50 ? "red" : "000000", v);
+    const std::string text = platform::Format(
+        "【{0}】耗时: <span style='color:{1}'>{2}</span> 毫秒", key, ms > 50 ? "red" : "000000", v);
     if (!Recordable(text))
         return;
     Echo(KEY_CustomLOG, platform::Format("【{0}】 耗时 {1} 毫秒", key, v));
@@ -150,9 +149,9 @@ void PerfAnalyzerKeyEventMessage::OnSetNowTimeLog(const std::string& title) {
     if (!IsInit())
         return;
     const auto now = platform::ToLocalTime(platform::Player::Current().Clock().UtcNowMs());
-    Record(KEY_CustomLOG, platform::Format("{0} : {1} 年 {2} 月 {3} 日 - {4} : {5} : {6}", title,
-                                           now.year, now.month, now.day, now.hour, now.minute,
-                                           now.second));
+    Record(KEY_CustomLOG,
+           platform::Format("{0} : {1} 年 {2} 月 {3} 日 - {4} : {5} : {6}", title, now.year,
+                            now.month, now.day, now.hour, now.minute, now.second));
 }
 
 std::vector<PerfAnalyzerProtoData::MessageFrameData> PerfAnalyzerKeyEventMessage::FrameMessages() {

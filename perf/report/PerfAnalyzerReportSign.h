@@ -19,7 +19,7 @@ protected:
     virtual void SetReportSignImpl(const std::string& /*sign*/) {}
 
 private:
-    static std::atomic<bool> isInit;  // set and cleared on the main thread
+    static std::atomic<bool> isInit;          // set and cleared on the main thread
     static PerfAnalyzerReportSign* instance;  // the running feature; main thread
 };
 

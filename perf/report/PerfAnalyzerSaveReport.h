@@ -20,7 +20,7 @@ protected:
     virtual void SaveReportImpl(bool /*isAuto*/) {}
 
 private:
-    static std::atomic<bool> isInit;  // set and cleared on the main thread
+    static std::atomic<bool> isInit;          // set and cleared on the main thread
     static PerfAnalyzerSaveReport* instance;  // the running feature; main thread
 };
 

@@ -27,7 +27,8 @@ protected:
     void TearDown() override { MessageManager::Dispose(); }
     MessageHandler Recorder(const void* target, const char* op, std::vector<std::string>& calls,
                             std::string name) {
-        return MakeHandler<SaveReport>(target, op, [&calls, name](const SaveReport&) { calls.push_back(name); });
+        return MakeHandler<SaveReport>(
+            target, op, [&calls, name](const SaveReport&) { calls.push_back(name); });
     }
     int a_ = 0, b_ = 0, c_ = 0;
 };
@@ -52,7 +53,8 @@ TEST_F(MessageManagerTest, RemovalDuringASend) {
                                     calls.push_back("C");
                                     MessageManager::RemoveListener("1_4", {&a_, "h", {}});
                                     // Added during the send: not called by it.
-                                    MessageManager::AddListener("1_4", Recorder(&a_, "late", calls, "late"));
+                                    MessageManager::AddListener(
+                                        "1_4", Recorder(&a_, "late", calls, "late"));
                                 }));
     SaveReport::Send();
     EXPECT_EQ(calls, (std::vector<std::string>{"C", "B"}));
@@ -78,8 +80,9 @@ TEST_F(MessageManagerTest, DuplicateIsLoggedAndIgnored) {
 
 TEST_F(MessageManagerTest, DisposeDropsEveryHandlerButDocData) {
     std::vector<std::string> calls;
-    MessageManager::AddListener("1_5", MakeHandler<Message_DebugConsole::ClosePerfanalyzer>(
-                                           &a_, "h", [&](const auto&) { calls.push_back("close"); }));
+    MessageManager::AddListener("1_5",
+                                MakeHandler<Message_DebugConsole::ClosePerfanalyzer>(
+                                    &a_, "h", [&](const auto&) { calls.push_back("close"); }));
     MessageManager::Dispose();
     Message_DebugConsole::ClosePerfanalyzer::Send();
     EXPECT_TRUE(calls.empty());
@@ -108,7 +111,8 @@ TEST_F(MessageManagerTest, ThrowingHandlerIsLoggedAndTheNextRuns) {
 
 TEST_F(MessageManagerTest, RecordOfAnotherTypeIsNotRead) {
     int calls = 0;
-    MessageManager::AddListener("1_10", MakeHandler<SaveReportState>(&a_, "h", [&](const auto&) { ++calls; }));
+    MessageManager::AddListener(
+        "1_10", MakeHandler<SaveReportState>(&a_, "h", [&](const auto&) { ++calls; }));
     MessageManager::Send("1_10", Message_DebugConsole::SetTag{});
     SaveReportState::Send("saved");
     EXPECT_EQ(calls, 1);
@@ -133,12 +137,13 @@ TEST_F(MessageManagerTest, WorkersSendWhileOwnersComeAndGo) {
     for (int round = 0; round < 300; ++round) {
         auto owner = std::make_unique<Owner>();
         Owner* raw = owner.get();
-        MessageManager::AddListener("1_10", MakeHandler<SaveReportState>(raw, "h", [raw, &afterRemoval](const auto& m) {
-                                        if (!raw->alive)
-                                            ++afterRemoval;
-                                        if (m.state == "progress")
-                                            ++raw->calls;
-                                    }));
+        MessageManager::AddListener(
+            "1_10", MakeHandler<SaveReportState>(raw, "h", [raw, &afterRemoval](const auto& m) {
+                if (!raw->alive)
+                    ++afterRemoval;
+                if (m.state == "progress")
+                    ++raw->calls;
+            }));
         std::this_thread::yield();
         MessageManager::RemoveListener("1_10", {raw, "h", {}});
         raw->alive = false;

@@ -49,8 +49,10 @@ TEST(PerfNumeric, TwoDecimalsTiesAwayFromZero) {
     struct Case {
         double v;
         const char* text;
-    } cases[] = {{50.125, "50.13"}, {50.0, "50.00"}, {50.01f, "50.01"}, {0.005, "0.01"},
-                 {-0.125, "-0.13"}, {-0.001, "0.00"}, {9.995, "9.99"},  // 9.995 lies below the tie
+    } cases[] = {{50.125, "50.13"},  {50.0, "50.00"},
+                 {50.01f, "50.01"},  {0.005, "0.01"},
+                 {-0.125, "-0.13"},  {-0.001, "0.00"},
+                 {9.995, "9.99"},  // 9.995 lies below the tie
                  {99.999, "100.00"}, {1234567.891, "1234567.89"}};
     for (const auto& c : cases) EXPECT_EQ(FormatF2(c.v), c.text) << c.v;
 }
@@ -63,7 +65,8 @@ TEST(PerfNumeric, AverageFpsInHundredths) {
 
 TEST(PerfNumeric, GroupHashIsTheDigestsFirstEightBytesLittleEndian) {
     // MD5("") = d41d8cd98f00b204 e9800998ecf8427e
-    EXPECT_EQ(PerfAnalyzer::Generate64BitHash(""), static_cast<std::int64_t>(0x04b2008fd98c1dd4ull));
+    EXPECT_EQ(PerfAnalyzer::Generate64BitHash(""),
+              static_cast<std::int64_t>(0x04b2008fd98c1dd4ull));
 }
 
 std::int32_t ConstantHash(std::string_view) {
@@ -98,12 +101,15 @@ TEST(PerfAnalyzerTokenTest, EmptyTokenKeepsTheOldOne) {
 TEST(PerfAnalyzerURITest, EndpointsAndSettings) {
     PerfAnalyzerURI::SetReportBaseUrl("https://perf.example.test/");
     EXPECT_EQ(PerfAnalyzerURI::GetUploadUrl(), "https://perf.example.test/1.0/report/upload2");
-    EXPECT_EQ(PerfAnalyzerURI::GetFeatureOpenUrl(), "https://perf.example.test/1.0/report/get_config");
-    EXPECT_EQ(PerfAnalyzerURI::GeUploadImageUrl(), "https://perf.example.test/1.0/report/upload_image");
+    EXPECT_EQ(PerfAnalyzerURI::GetFeatureOpenUrl(),
+              "https://perf.example.test/1.0/report/get_config");
+    EXPECT_EQ(PerfAnalyzerURI::GeUploadImageUrl(),
+              "https://perf.example.test/1.0/report/upload_image");
     EXPECT_EQ(PerfAnalyzerURI::GetUrlForUploadType(2), "https://perf.example.test/");
     EXPECT_EQ(PerfAnalyzerURI::GetUrlForProjectKey("x/y"), "https://perf.example.test/x/y");
     PerfAnalyzerURI::SetReportBaseUrl("http://127.0.0.1:8080/");
-    for (const char* refused : {"http://perf.example.test/", "https://perf.example.test", "ftp://x/", ""})
+    for (const char* refused :
+         {"http://perf.example.test/", "https://perf.example.test", "ftp://x/", ""})
         EXPECT_THROW(PerfAnalyzerURI::SetReportBaseUrl(refused), std::invalid_argument) << refused;
     EXPECT_EQ(PerfAnalyzerURI::ReportBaseUrl(), "http://127.0.0.1:8080/");
     PerfAnalyzerURI::SetPerfDogHost("10.0.0.5");

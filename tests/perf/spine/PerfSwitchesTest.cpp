@@ -64,8 +64,11 @@ TEST_F(PerfSwitchesTest, StartSendsTheDeviceFactsAndClosesTheListedFeatures) {
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].Header("Authorization"), kToken);
     const std::vector<std::pair<std::string, std::string>> facts = {
-        {"device", "Phone & Model = #1"}, {"memory_size", "8192"}, {"processor_frequency", "2400"},
-        {"processor_count", "8"}, {"device_soc", "Soc A&B C"}};
+        {"device", "Phone & Model = #1"},
+        {"memory_size", "8192"},
+        {"processor_frequency", "2400"},
+        {"processor_count", "8"},
+        {"device_soc", "Soc A&B C"}};
     EXPECT_THAT(QueryPairs(requests[0].query), ElementsAreArray(facts));
 
     // Stand-ins in table order, without 5 (CPU) and 24 (screenshots); the
@@ -89,7 +92,7 @@ TEST_F(PerfSwitchesTest, StartSendsTheDeviceFactsAndClosesTheListedFeatures) {
 
     // The period's start events.
     const auto events = Quorvel::Perf::PerfAnalyzerKeyEventMessage::FrameMessages();
-    ASSERT_GE(events.size(), 4u);
+    ASSERT_GE(events.size(), 5u);
     EXPECT_EQ(events[0].messageType, "Scene");
     EXPECT_EQ(events[0].messageInfo, "Main");
     EXPECT_EQ(events[1].messageType, "Tag");
@@ -149,8 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, PerfReplyTest,
     testing::Values(
         ReplyCase{"Empty", R"({"feature":"","device_level":2)" + kTime, true, {}, 2},
-        ReplyCase{"OnlyFourCloses", R"({"feature":"1,2,3,4","device_level":2)" + kTime, true, {4}, 2},
-        ReplyCase{"PiecesTrimmed", R"({"feature":"5, ,x, 7","device_level":2)" + kTime, true, {5, 7}, 2},
+        ReplyCase{
+            "OnlyFourCloses", R"({"feature":"1,2,3,4","device_level":2)" + kTime, true, {4}, 2},
+        ReplyCase{
+            "PiecesTrimmed", R"({"feature":"5, ,x, 7","device_level":2)" + kTime, true, {5, 7}, 2},
         ReplyCase{"NumberFeature", R"({"feature":5,"device_level":2)" + kTime, true, {5}, 2},
         ReplyCase{"NullFeature", R"({"feature":null,"device_level":2)" + kTime, true, {}, 2},
         ReplyCase{"MinusOneInList", R"({"feature":"-1,6","device_level":2)" + kTime, true, {6}, 2},
@@ -169,7 +174,8 @@ TEST_F(PerfSwitchesTest, HighFrameStatusOnlyWhenPresent) {
     ASSERT_TRUE(StartAnalyzer(R"({"feature":"","device_level":2)" + kTime));
     EXPECT_EQ(DeviceInfoManager::GetSupportHighFrame(), 7);
     PerfAnalyzerAgent::Dispose();
-    ASSERT_TRUE(StartAnalyzer(R"({"feature":"","device_level":2,"device_high_frame_rate_status":"1")" + kTime));
+    ASSERT_TRUE(StartAnalyzer(
+        R"({"feature":"","device_level":2,"device_high_frame_rate_status":"1")" + kTime));
     EXPECT_EQ(DeviceInfoManager::GetSupportHighFrame(), 1);
 }
 
@@ -181,7 +187,8 @@ struct FailureCase {
     const char* line;
 };
 
-class PerfRequestFailureTest : public PerfFixture, public testing::WithParamInterface<FailureCase> {};
+class PerfRequestFailureTest : public PerfFixture,
+                               public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(PerfRequestFailureTest, FailureShutsDownWithoutStart) {
     const auto& c = GetParam();
@@ -208,8 +215,10 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, PerfRequestFailureTest,
     testing::Values(FailureCase{"Status500", 500, 0, false, "- StateCode 500"},
                     FailureCase{"Status204", 204, 0, false, "- StateCode 204"},
-                    FailureCase{"Slow", 200, 1500, false, "[PerfAnalyzer] GetFeatureOpen Error :http://127.0.0.1"},
-                    FailureCase{"RefusedPort", 200, 0, true, "[PerfAnalyzer] GetFeatureOpen Error :http://127.0.0.1"}),
+                    FailureCase{"Slow", 200, 1500, false,
+                                "[PerfAnalyzer] GetFeatureOpen Error :http://127.0.0.1"},
+                    FailureCase{"RefusedPort", 200, 0, true,
+                                "[PerfAnalyzer] GetFeatureOpen Error :http://127.0.0.1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The real 500 ms wait and 3000 ms time-out: a reply after 3.5 s is too late.
@@ -248,7 +257,8 @@ TEST_F(PerfWebSwitchesTest, WebPlayerSendsTwoValuesAtOnce) {
     EXPECT_FALSE(Logs().Contains("CloseFeature: PerfAnalyzerScreenShot"));
     const auto events = Quorvel::Perf::PerfAnalyzerKeyEventMessage::FrameMessages();
     EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const auto& e) {
-        return e.messageType == "CustomLog" && e.messageInfo == "设备不支持异步GPU回读，截图功能已关闭";
+        return e.messageType == "CustomLog" &&
+               e.messageInfo == "设备不支持异步GPU回读，截图功能已关闭";
     }));
 }
 

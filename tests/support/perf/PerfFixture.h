@@ -51,7 +51,8 @@ private:
 // when asked, every Update), and runs a test's action on Update.
 class StandInFeature : public Quorvel::Perf::AbsPerfAnalyzerFeature {
 public:
-    StandInFeature(Journal& journal, bool journalUpdates) : journal_(journal), updates_(journalUpdates) {}
+    StandInFeature(Journal& journal, bool journalUpdates)
+        : journal_(journal), updates_(journalUpdates) {}
     std::function<void(bool)> onUpdate;
 
 protected:
@@ -146,8 +147,8 @@ protected:
     }
     void WaitForSwitches() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (Quorvel::Perf::PerfAnalyzerAgent::IsInit() && !Quorvel::Perf::PerfAnalyzer::IsInit() &&
-               std::chrono::steady_clock::now() < end) {
+        while (Quorvel::Perf::PerfAnalyzerAgent::IsInit() &&
+               !Quorvel::Perf::PerfAnalyzer::IsInit() && std::chrono::steady_clock::now() < end) {
             P().RunFrame(16);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
