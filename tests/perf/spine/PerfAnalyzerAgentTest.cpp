@@ -80,9 +80,10 @@ TEST_P(PerfFacadeTable, Operations) {
     EXPECT_EQ(runs, 1);
     const auto after = PerfAnalyzerKeyEventMessage::FrameMessages();
     EXPECT_EQ(after.size(), n + (c.measured ? 1 : 0));
-    if (c.measured)
+    if (c.measured) {
         EXPECT_EQ(after.back().messageInfo,
                   "【section】耗时: <span style='color:000000'>12.35</span> 毫秒");
+    }
     EXPECT_THROW(PerfAnalyzerAgent::UseTimeLog("throws", [] { throw std::runtime_error("x"); }),
                  std::runtime_error);
 
