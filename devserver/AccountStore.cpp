@@ -73,6 +73,32 @@ std::optional<DevAccount> AccountStore::CheckPassword(const std::string& account
     return held;
 }
 
+std::string AccountStore::UserOfProvider(const std::string& providerKey, int loginCategory,
+                                         bool& made) {
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = providerLinks_.find(providerKey);
+        made = it == providerLinks_.end();
+        if (!made)
+            return it->second;
+    }
+    DevAccount account;
+    account.guest = loginCategory == 5;
+    account.loginCategory = loginCategory;
+    const std::string id = AddAccount(std::move(account));
+    std::lock_guard lock(mutex_);
+    providerLinks_[providerKey] = id;
+    return id;
+}
+
+bool AccountStore::LinkProvider(const std::string& providerKey, const std::string& userId) {
+    std::lock_guard lock(mutex_);
+    if (accounts_.count(userId) == 0)
+        return false;
+    providerLinks_[providerKey] = userId;
+    return true;
+}
+
 DevTokenPair AccountStore::IssueTokens(const std::string& userId,
                                        std::optional<int> loginCategory) {
     std::lock_guard lock(mutex_);

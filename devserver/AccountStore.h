@@ -61,6 +61,14 @@ public:
     std::optional<DevAccount> CheckPassword(const std::string& account,
                                             const std::string& passwordMd5) const;
 
+    // The user a provider identity ("<provider>:<value>", e.g. a guest id)
+    // is linked to; when none, a new account of that login category (a guest
+    // one for category 5) is made and linked. `made` tells which.
+    std::string UserOfProvider(const std::string& providerKey, int loginCategory, bool& made);
+    // Links the provider identity to the user (a bind); false when the user
+    // is unknown.
+    bool LinkProvider(const std::string& providerKey, const std::string& userId);
+
     // A new pair for the user: an access token of the account's login
     // category (or `loginCategory` when given, which becomes the account's).
     DevTokenPair IssueTokens(const std::string& userId, std::optional<int> loginCategory = {});
@@ -94,6 +102,7 @@ private:
     std::map<std::string, DevAccount> accounts_;  // by user id
     std::map<std::string, std::string> refreshTokens_;  // refresh token -> user id
     std::map<std::string, AccessGrant> accessTokens_;   // access token -> grant
+    std::map<std::string, std::string> providerLinks_;  // provider identity -> user id
     int nextUser_ = 1;
 };
 

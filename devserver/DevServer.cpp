@@ -124,6 +124,7 @@ DevServer::DevServer(DevServerOptions options)
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
+    server_.set_keep_alive_timeout(options_.keepAliveSeconds);
     AddDefaultRoutes();
 }
 
@@ -237,6 +238,7 @@ void DevServer::AddDefaultRoutes() {
         [this](const httplib::Request& req, httplib::Response& res) { ServeInitInfo(req, res); });
     AddRoute("GET", "/1\\.0/report/get_config",
              [this](const httplib::Request& req, httplib::Response& res) { ServePerfConfig(req, res); });
+    AddAccountRoutes();
 }
 
 void DevServer::ServePerfConfig(const httplib::Request& req, httplib::Response& res) {

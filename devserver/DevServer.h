@@ -62,6 +62,9 @@ struct DevServerOptions {
     // and "time" (the backend's clock, Unix seconds).
     std::string perfSwitches;
     int perfDeviceLevel = 2;
+    // An idle kept-alive connection is closed after this long; stopping the
+    // server waits for open ones (tests whose client keeps connections use 1).
+    int keepAliveSeconds = 5;
     // Receives one line per event (served file, report); stdout when empty.
     std::function<void(const std::string&)> out;
 };
@@ -130,6 +133,11 @@ public:
 
     // The account model of the account routes (any thread).
     AccountStore& Accounts() { return accounts_; }
+    // The next `count` guest logins answer 32005 (the guest id is invalid).
+    void FailNextGuestLogins(int count) { guestFailures_ = count; }
+    // What GET /v1/app/account_agreement_info answers (an
+    // AccountAgreementModel: login_version, used_url, secret_url, child_url).
+    void SetAgreementInfo(platform::OrderedJson info);
 
 private:
     // A route that is not recorded as an API request (content, reports, control).
@@ -142,6 +150,8 @@ private:
                     bool batch);
     void ServeInitInfo(const httplib::Request& req, httplib::Response& res);
     void ServePerfConfig(const httplib::Request& req, httplib::Response& res);
+    // The account gateway's routes (devserver/AccountRoutes.cpp).
+    void AddAccountRoutes();
     // Counts the request; true when it must fail.
     bool CountAndCheckFailure(RequestKind kind);
     void Print(const std::string& line);
@@ -159,6 +169,8 @@ private:
     std::map<RequestKind, int> counts_;
     std::map<RequestKind, int> failFirst_;
     AccountStore accounts_;
+    std::atomic<int> guestFailures_{0};
+    platform::OrderedJson agreementInfo_;  // guarded by mutex_
 };
 
 }  // namespace devserver

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/base/CallGate.h"
+#include "platform/base/Event.h"
 #include "platform/engine/Log.h"
 
 namespace Quorvel::Perf {
@@ -15,7 +15,7 @@ namespace {
 
 struct Entry {
     MessageHandler handler;
-    platform::CallGate gate;  // closed when removed: no call after that
+    platform::detail::CallGate gate;  // closed when removed: no call after that
 };
 using EntryList = std::vector<std::shared_ptr<Entry>>;
 
@@ -93,7 +93,7 @@ void MessageManager::Send(std::string_view id, const IAbsMessageDoc& messageDoc)
         snapshot = it->second;
     }
     for (auto e = snapshot.rbegin(); e != snapshot.rend(); ++e) {
-        platform::GatePass pass((*e)->gate);
+        platform::detail::GatePass pass((*e)->gate);
         if (!pass)
             continue;
         try {

@@ -6,7 +6,7 @@ PACKAGES=(
   cmake ninja-build pkg-config g++
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev zlib1g-dev
-  libsqlite3-dev libcpp-httplib-dev
+  libsqlite3-dev libcpp-httplib-dev libboost-dev
   libpng-dev libfreetype-dev fonts-wqy-microhei
 )
 

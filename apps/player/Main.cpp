@@ -27,6 +27,7 @@
 #include "apps/player/SplashScene.h"
 #include "apps/player/StageProgress.h"
 #include "apps/player/UiWalk.h"
+#include "host/android/AccountWrapper.h"
 #include "host/android/CoreClasses.h"
 #include "apps/player/PerfConsole.h"
 #include "host/android/perf_analyzer/DeviceInfoClass.h"
@@ -34,6 +35,7 @@
 #include "launcher/AppConfig.h"
 #include "launcher/LaunchTraceClient.h"
 #include "platform/engine/LaunchArguments.h"
+#include "platform/engine/OpenUrl.h"
 #include "platform/engine/Player.h"
 #include "platform/net/InFlightRequests.h"
 #include "platform/ui/FontMetrics.h"
@@ -41,6 +43,7 @@
 #include "platform/ui/render/Font.h"
 #include "platform/ui/render/FrameFiles.h"
 #include "platform/ui/render/SoftwareRenderer.h"
+#include "sdk/account/AccountAgreementManager.h"
 #include "sdk/account/ui/AccountUi.h"
 #include "sdk/core/ServiceApiAddresses.h"
 #include "sdk/core/ZeltoInitializer.h"
@@ -210,7 +213,13 @@ int main(int argc, char** argv) {
     AppConfig::SetHotUpdateDllName(flags.dllName);
     if (!flags.sdkBaseUrl.empty())
         Quorvel::Sdk::Core::ServiceApiSettings::SetDevelopLocal(flags.sdkBaseUrl, flags.sdkBaseUrl);
+    if (!flags.agreementBaseUrl.empty()) {
+        Quorvel::Sdk::Account::AgreementPageSettings::Set(
+            Quorvel::Sdk::Account::AgreementPageAddresses::Under(flags.agreementBaseUrl));
+    }
     platform::SetLaunchArguments(platform::LaunchArgumentList(flags.gameArgs));
+    if (flags.openUrlsLogOnly)
+        platform::SetUrlOpenerLogOnly();
 
     platform::PlayerOptions options;
     options.dataFolder = flags.dataFolder;
@@ -237,6 +246,7 @@ int main(int argc, char** argv) {
 
     // Start-up registration of the Android side, the SDK core and the UI.
     host::android::RegisterCoreClasses();
+    host::android::RegisterAccountClasses();
     host::android::DeviceInfoClass::Register();
     Quorvel::Sdk::Core::RegisterCoreModules();
     platform::ui::RegisterUiTypes();

@@ -56,15 +56,19 @@ bool PlayerFlags::RunsScenario() const {
 
 const char* PlayerUsage() {
     return "usage: quorvel_player [--content-url URL] [--report-url URL] [--sdk-url URL]\n"
+           "         [--agreement-url URL]\n"
            "         [--data DIR] [--assets DIR] [--dll NAME] [--fps N] [--time-scale X]\n"
            "         [--frames-after-handoff N] [--linger-ms N] [--max-seconds N]\n"
            "         [--network wifi|carrier|none] [--game-arg KEY=VALUE]... [--screen WxH]\n"
            "         [--frames DIR] [--frame-every N] [--ui-script FILE] [--font FILE] [--help]\n"
            "         [--perf-console]\n"
+           "         [--open-urls browser|log]\n"
            "         [--platform android|iphone|linux|webgl|windows|osx|editor]\n"
            "  --content-url         content server, scheme and host\n"
            "  --report-url          launch-report server, scheme and host\n"
            "  --sdk-url             SDK API gateway of the DevelopLocal environment (both targets)\n"
+           "  --agreement-url       the account agreement pages under URL (user_agreement.html,\n"
+           "                        privacy_policy.html, child_privacy.html)\n"
            "                        (server addresses: https, or plain http to 127.0.0.1, ::1 or\n"
            "                        localhost only)\n"
            "  --data                persistent data folder (default ./player-data)\n"
@@ -87,6 +91,7 @@ const char* PlayerUsage() {
            "  --font                the UI font, default " QUORVEL_PLAYER_DEFAULT_FONT "\n"
            "  --perf-console        the analyzer's debug console as text lines (its view opens\n"
            "                        when the game starts the analyzer with the console)\n"
+           "  --open-urls           browser (default: xdg-open) or log (one line, no browser)\n"
            "  --help                this text\n"
            "exit code: 0 handed over (or the game's own code when it asked to quit with one),\n"
            "  1 the boot gave up or failed, 2 bad flags, 3 the longest run passed first,\n"
@@ -111,6 +116,10 @@ std::optional<PlayerFlags> ParsePlayerFlags(int argc, const char* const* argv, s
         {"--sdk-url",
          [&](const std::string& v) {
              return flags.sdkBaseUrl = v, platform::IsAllowedServerUrl(v);
+         }},
+        {"--agreement-url",
+         [&](const std::string& v) {
+             return flags.agreementBaseUrl = v, platform::IsAllowedServerUrl(v);
          }},
         {"--network",
          [&](const std::string& v) {
@@ -155,6 +164,10 @@ std::optional<PlayerFlags> ParsePlayerFlags(int argc, const char* const* argv, s
          [&](const std::string& v) { return ParseNumber(v, flags.frameEvery) && flags.frameEvery > 0; }},
         {"--ui-script", [&](const std::string& v) { return flags.uiScript = v, !v.empty(); }},
         {"--font", [&](const std::string& v) { return flags.fontFile = v, !v.empty(); }},
+        {"--open-urls",
+         [&](const std::string& v) {
+             return flags.openUrlsLogOnly = v == "log", v == "log" || v == "browser";
+         }},
         {"--max-seconds",
          [&](const std::string& v) { return ParseNumber(v, maxSeconds) && maxSeconds > 0; }},
     };

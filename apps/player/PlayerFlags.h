@@ -15,6 +15,7 @@ struct PlayerFlags {
     std::string contentBaseUrl;  // empty: the build's content server
     std::string reportBaseUrl;   // empty: the build's launch-report server
     std::string sdkBaseUrl;      // empty: the build's DevelopLocal SDK gateways (both targets)
+    std::string agreementBaseUrl;  // empty: the build's account agreement pages
     std::string dllName;         // file name of the game-logic module in the package
     std::filesystem::path dataFolder;
     std::filesystem::path assetsFolder;
@@ -44,6 +45,8 @@ struct PlayerFlags {
     std::filesystem::path uiScript;
     // The font the UI lays out and draws with.
     std::filesystem::path fontFile;
+    // --open-urls log: addresses the product opens are logged, no browser starts.
+    bool openUrlsLogOnly = false;
 
     // A game argument "scenario" was given: the game runs that scenario and
     // ends the run itself.

@@ -6,6 +6,9 @@ namespace host::android {
 
 inline constexpr const char* kZeltoSdkWrapper4Engine =
     "com.quorvel.sdk.bridge.base.engine.ZeltoSdkWrapper4Engine";
+// The account SDK's wrapper (note the lower-case "e" of "4engine").
+inline constexpr const char* kAccountWrapper4engine =
+    "com.quorvel.sdk.enginewrapper.ZeltoSdkWrapper4engine";
 inline constexpr const char* kLogger4Engine = "com.quorvel.sdk.bridge.base.engine.Logger4Engine";
 // Reserved for the HTTP service, which joins host/android later.
 inline constexpr const char* kHttpManager4Engine =

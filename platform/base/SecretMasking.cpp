@@ -17,7 +17,7 @@ std::string Normalize(std::string_view name) {
     return n;
 }
 
-constexpr std::array<std::string_view, 26> kSecretNames = {"authorization",
+constexpr std::array<std::string_view, 29> kSecretNames = {"authorization",
                                                            "authorization_code",
                                                            "authorizationcode",
                                                            "chk_code",
@@ -42,7 +42,10 @@ constexpr std::array<std::string_view, 26> kSecretNames = {"authorization",
                                                            "identity_no",
                                                            "jwt",
                                                            "ticket",
-                                                           "session"};
+                                                           "session",
+                                                           "signature",
+                                                           "accesskeyid",
+                                                           "rawdata"};
 constexpr std::array<std::string_view, 7> kSecretParts = {"password", "passwd", "pwd",    "token",
                                                           "secret",   "cookie", "mac_key"};
 

@@ -9,7 +9,8 @@
 //     "id_no", "id_card", "id_card_no", "idcard", "identity_card",
 //     "identity_number", "identity_no"), or a session credential ("jwt",
 //     "ticket", "session", "kid" (the TapTap key id), "guest_id" (a guest
-//     account's only credential));
+//     account's only credential), "signature", "accessKeyId" (half of a key
+//     pair), "rawData" (a provider's whole answer));
 //   - or contains "password", "passwd", "pwd", "token", "secret", "cookie"
 //     or "mac_key".
 // Its value is replaced by "***". Texts inside JSON strings are masked too:

@@ -165,6 +165,18 @@ std::string Utf16Truncate(std::string_view utf8, std::size_t maxUnits) {
     return out;
 }
 
+std::string Utf8TruncateBytes(std::string_view utf8, std::size_t maxBytes) {
+    if (utf8.size() <= maxBytes) {
+        return std::string(utf8);
+    }
+    std::size_t end = maxBytes;
+    // Back off over continuation bytes to the start of the cut character.
+    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return std::string(utf8.substr(0, end));
+}
+
 std::string SanitizeUtf8(std::string_view s) {
     if (IsValidUtf8(s)) {
         return std::string(s);

@@ -15,6 +15,9 @@ std::size_t Utf16Length(std::string_view utf8);
 // The first maxUnits UTF-16 units of the text; never splits a surrogate pair
 // (a dangling high surrogate is dropped). The result is valid UTF-8.
 std::string Utf16Truncate(std::string_view utf8, std::size_t maxUnits);
+// At most maxBytes bytes of the text, cut before a character that would not
+// fit whole (a UTF-8 sequence is never split).
+std::string Utf8TruncateBytes(std::string_view utf8, std::size_t maxBytes);
 // Replaces invalid UTF-8 sequences by U+FFFD.
 std::string SanitizeUtf8(std::string_view s);
 // Well-formed UTF-8: no stray or missing continuation byte, no overlong

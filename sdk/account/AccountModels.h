@@ -122,6 +122,30 @@ public:
 // What the Android side's one-click module returns.
 class MoblieCarrierAuthResult {
 public:
+    // The module's result codes.
+    struct Code {
+        static constexpr const char* AuthSuccess = "600000";
+        static constexpr const char* ShowLoginPageSuccess = "600001";
+        static constexpr const char* ShowLoginPageFail = "600002";
+        static constexpr const char* UnknownMoblieCarrierInfo = "600004";
+        static constexpr const char* UnknownCarrierSimCard = "600007";
+        static constexpr const char* NotEnableCarrierNetwork = "600008";
+        static constexpr const char* UnknownMoblieCarrier = "600009";
+        static constexpr const char* AuthFail = "600011";
+        static constexpr const char* UICancelLoginPage = "700000";
+        static constexpr const char* UIClickSwitchOtherLogin = "700001";
+        static constexpr const char* UIClickLoginButton = "700002";
+        static constexpr const char* UIClickPrivacyCheckbox = "700003";
+        static constexpr const char* UIClickPrivacyText = "700004";
+        static constexpr const char* UIClickLoginButtonWithShowAlert = "700006";
+        static constexpr const char* UIClosePrivacyAlert = "700007";
+        static constexpr const char* UIClickPrivacyAlertAgreeButton = "700008";
+        static constexpr const char* UIClickPrivacyAlertContentText = "700009";
+        static constexpr const char* UIClickLoginPageCloseButton = "700010";
+        static constexpr const char* UICancelLoginPage2 = "700011";
+        static constexpr const char* UILoginPageClosed = "700020";
+    };
+
     std::string ResultCode;              // "code"
     std::string ResultMsg = "未知错误";  // "msg"
     std::string Token;                   // "token"

@@ -60,6 +60,10 @@ platform::OrderedJson Copied(const platform::Json& pairs, const char* key) {
 
 }  // namespace
 
+bool PostBindProviderRequest::InBindTable(AccountProviders provider) {
+    return FindBindRow(provider) != nullptr;
+}
+
 PostBindAccountRequest::PostBindAccountRequest(const std::string& account,
                                                const std::string& password, const std::string& code)
     : AccountRequest(RequestShape{"POST", "v1", "/account/bind_account", kHasToken}) {

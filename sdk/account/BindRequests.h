@@ -26,6 +26,8 @@ public:
 class PostBindProviderRequest final : public detail::AccountRequest<Core::ZeltoVoid> {
 public:
     PostBindProviderRequest(AccountProviders provider, const platform::Json& pairs);
+    // Whether the bind table has a row for the provider.
+    static bool InBindTable(AccountProviders provider);
     const AccountProviders Provider;
 };
 

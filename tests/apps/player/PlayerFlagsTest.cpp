@@ -41,6 +41,8 @@ TEST(PlayerFlagsTest, EveryFlagSetsItsSetting) {
                               "https://reports.example",
                               "--sdk-url",
                               "http://localhost:9000",
+                              "--agreement-url",
+                              "https://pages.example/account",
                               "--data",
                               "d",
                               "--assets",
@@ -62,6 +64,7 @@ TEST(PlayerFlagsTest, EveryFlagSetsItsSetting) {
     EXPECT_EQ(flags->contentBaseUrl, "http://127.0.0.1:8080");
     EXPECT_EQ(flags->reportBaseUrl, "https://reports.example");
     EXPECT_EQ(flags->sdkBaseUrl, "http://localhost:9000");
+    EXPECT_EQ(flags->agreementBaseUrl, "https://pages.example/account");
     EXPECT_EQ(flags->dataFolder, std::filesystem::current_path() / "d") << "made absolute";
     EXPECT_EQ(flags->assetsFolder, std::filesystem::path("/a"));
     EXPECT_EQ(flags->dllName, "Game.dll");
@@ -105,7 +108,7 @@ TEST(PlayerFlagsTest, ServerAddressesFollowTheLoopbackRule) {
         {"http://cdn.example", false},
         {"http://127.0.0.1:80@cdn.example", false},
     };
-    for (const char* flag : {"--content-url", "--report-url", "--sdk-url"}) {
+    for (const char* flag : {"--content-url", "--report-url", "--sdk-url", "--agreement-url"}) {
         for (const auto& c : cases) {
             std::string error;
             EXPECT_EQ(Parse({flag, c.url}, error).has_value(), c.accepted) << flag << " " << c.url;
@@ -136,6 +139,9 @@ TEST(PlayerFlagsTest, GameArgumentsNetworkAndHelp) {
     EXPECT_EQ(flags->platform, platform::RuntimePlatform::Android) << "declared, android by default";
     EXPECT_EQ(Parse({"--platform", "linux"}, error)->platform, platform::RuntimePlatform::LinuxPlayer);
     EXPECT_EQ(Parse({"--platform", "webgl"}, error)->platform, platform::RuntimePlatform::WebGLPlayer);
+    EXPECT_FALSE(flags->openUrlsLogOnly) << "addresses open in the browser by default";
+    EXPECT_TRUE(Parse({"--open-urls", "log"}, error)->openUrlsLogOnly);
+    EXPECT_FALSE(Parse({"--open-urls", "browser"}, error)->openUrlsLogOnly);
 
     for (const char* help : {"--help", "-h"}) {
         flags = Parse({"--fps", "30", help, "--no-such-flag"}, error);
@@ -154,6 +160,7 @@ TEST(PlayerFlagsTest, GameArgumentsNetworkAndHelp) {
         {{"--network", "lte"}, "bad value for --network: lte"},
         {{"--platform", "Android"}, "bad value for --platform: Android"},
         {{"--platform", "ios"}, "bad value for --platform: ios"},
+        {{"--open-urls", "shell"}, "bad value for --open-urls: shell"},
     };
     for (const auto& c : bad) {
         EXPECT_FALSE(Parse(c.args, error)) << c.error;

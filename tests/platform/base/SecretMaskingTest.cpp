@@ -64,6 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
                  R"("kid":"k1","mac_key":"m1","guest_id":"g1","channel":"pc","guest":true})",
                  R"({"user":"apple-user","authorization_code":"***","identity_token":"***",)"
                  R"("kid":"***","mac_key":"***","guest_id":"***","channel":"pc","guest":true})"},
+        MaskCase{"BridgePayloads",
+                 R"({"rawData":"{\"code\":\"600000\",\"token\":\"t\"}","signature":"s",)"
+                 R"("accessKeyId":"ABC_1","accessKeySecret":"DEF_2","endPoint":"https://e","email":"a@b.c"})",
+                 R"({"rawData":"***","signature":"***","accessKeyId":"***","accessKeySecret":"***",)"
+                 R"("endPoint":"https://e","email":"a@b.c"})"},
         MaskCase{"ByteOrderMarkDropped", "\xEF\xBB\xBF{\"token\":\"abc\"}", R"({"token":"***"})"},
         MaskCase{"ByteOrderMarkInACarriedBody",
                  "{\"statusCode\":200,\"body\":\"\xEF\xBB\xBF{\\\"token\\\":\\\"abc\\\"}\"}",
@@ -177,7 +182,7 @@ TEST(SecretMaskingTest, SecretNames) {
     }
     // Login credentials of the account requests.
     for (const char* name : {"authorization_code", "authorizationCode", "kid", "KID", "guest_id",
-                             "guest-id", "guestId"}) {
+                             "guest-id", "guestId", "signature", "accessKeyId", "rawData"}) {
         EXPECT_TRUE(SecretMasking::IsSecretName(name)) << name;
     }
 }

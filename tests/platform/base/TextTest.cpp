@@ -74,6 +74,32 @@ TEST(Utf16Truncate, NeverSplitsAPairAndStaysValid) {
     }
 }
 
+TEST(Utf8TruncateBytes, CutsBeforeACharacterThatDoesNotFit) {
+    const std::string han = "\xE6\x89\x8B";  // three bytes
+    struct Case {
+        std::string input;
+        std::size_t max;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"hello", 10, "hello"},
+        {"hello", 5, "hello"},
+        {"hello", 2, "he"},
+        {"", 0, ""},
+        {han + han, 5, han},
+        {han + han, 6, han + han},
+        {"a" + han, 3, "a"},
+        {std::string(122, 'x') + kGrin, 123, std::string(122, 'x')},
+        {std::string(119, 'x') + kGrin + "y", 123, std::string(119, 'x') + kGrin},
+        {kEuro, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string out = Utf8TruncateBytes(c.input, c.max);
+        EXPECT_EQ(out, c.expected) << "max " << c.max;
+        EXPECT_TRUE(IsValidUtf8(out));
+    }
+}
+
 TEST(SanitizeUtf8, ReplacesOnlyInvalidSequences) {
     EXPECT_EQ(SanitizeUtf8("plain " + kEuro + kGrin), "plain " + kEuro + kGrin);
     EXPECT_EQ(SanitizeUtf8(kFffd), kFffd);

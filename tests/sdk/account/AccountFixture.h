@@ -29,6 +29,13 @@ protected:
         registry.Register(configuration_);
     }
 
+    // The network module set up and registered, as the account classes find it.
+    void SetUpRegisteredNetwork(bool withAccount = false) {
+        SetUpNetwork(withAccount);
+        Quorvel::Sdk::Core::ModuleRegister::Service().Register(
+            Quorvel::Sdk::Core::NetworkService::Main());
+    }
+
     std::vector<std::string> AccountLines() const { return TaggedLines("[ ZeltoAccount ]"); }
     std::vector<std::string> AccountLinesWith(const std::string& part) const {
         std::vector<std::string> out;

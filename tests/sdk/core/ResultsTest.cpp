@@ -281,6 +281,20 @@ TEST_F(AndroidBridgeCallableTest, CopiesTheActionsOfTheResultCallableWhenMade) {
     EXPECT_EQ(journal_, (std::vector<std::string>{"old"}));
 }
 
+// The one-click page answers one callback many times: every answer is
+// decoded and runs the actions and finally anew (no one-shot guard here;
+// answering once is the HTTP service's rule).
+TEST_F(AndroidBridgeCallableTest, EveryRepeatedAnswerRunsTheActionsAnew) {
+    auto callable = Make();
+    Success(*callable, R"({"value":"page up"})");
+    Failure(*callable, 700002, "a click");
+    Success(*callable, R"({"value":"token"})");
+    Success(*callable, "{oops");
+    EXPECT_EQ(journal_, (std::vector<std::string>{"success:page up", "finally", "failure:700002",
+                                                  "finally", "success:token", "finally",
+                                                  "failure:-1", "finally"}));
+}
+
 TEST_F(AndroidBridgeCallableTest, ResultlessForm) {
     ResultCallable<> result([this] { journal_.push_back("done"); }, {},
                             [this] { journal_.push_back("finally"); });

@@ -1,16 +1,50 @@
 #pragma once
 // Recording fakes of Android-side classes sharing one journal, registered in
 // the bridge's class registry before the SDK first uses them. Thread-safe.
+//
+// Callbacks: a call that carries a callback object (a proxy argument) is
+// answered from a script (ScriptCallback: per class, method and first int
+// argument, e.g. the provider, a sequence of answers given on that one
+// callback), posted to the main thread like the Linux side's answers (they
+// run at the next frame); a call without a script holds its callback until
+// the test releases it (ReleaseHeld answers at once, on the test's thread).
+#include <cstddef>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/android/AndroidBridge.h"
+#include "platform/engine/Player.h"
 
 namespace testsupport {
+
+// One answer of a callback object (ZeltoSdkEngineCallBack).
+struct CallbackAnswer {
+    bool success = true;
+    std::string json;  // success: InvokeSuccessHandler(json)
+    int code = 0;      // failure: InvokeFailureHandler(code, message)
+    std::string message;
+
+    static CallbackAnswer Success(std::string json) { return {true, std::move(json), 0, {}}; }
+    static CallbackAnswer Failure(int code, std::string message) {
+        return {false, {}, code, std::move(message)};
+    }
+    void GiveTo(platform::android::AndroidProxy& callback) const {
+        if (success) {
+            platform::android::InvokeChecked(callback, "InvokeSuccessHandler",
+                                             {platform::android::AndroidValue(json)});
+        } else {
+            platform::android::InvokeChecked(callback, "InvokeFailureHandler",
+                                             {platform::android::AndroidValue(code),
+                                              platform::android::AndroidValue(message)});
+        }
+    }
+};
 
 class RecordingAndroidSide {
 public:
@@ -49,6 +83,37 @@ public:
     void Fail(const std::string& className, const std::string& method, std::string message) {
         std::lock_guard lock(state_->mutex);
         state_->failures[{className, method}] = std::move(message);
+    }
+
+    // Answers the callback of every later call of (class, method) whose first
+    // argument is the int `key` (nullopt: whatever it is) with `answers`, in
+    // order, posted to the main thread. A later script of the same key wins.
+    void ScriptCallback(const std::string& className, const std::string& method,
+                        std::optional<int> key, std::vector<CallbackAnswer> answers) {
+        std::lock_guard lock(state_->mutex);
+        state_->scripts[{className, method}][key] = std::move(answers);
+    }
+    // Callbacks held by calls without a script, oldest first.
+    std::size_t HeldCount(const std::string& className, const std::string& method) const {
+        std::lock_guard lock(state_->mutex);
+        const auto it = state_->held.find({className, method});
+        return it == state_->held.end() ? 0 : it->second.size();
+    }
+    // Answers the oldest held callback of (class, method) now with `answers`
+    // in order; false when none is held.
+    bool ReleaseHeld(const std::string& className, const std::string& method,
+                     const std::vector<CallbackAnswer>& answers) {
+        std::shared_ptr<platform::android::AndroidProxy> callback;
+        {
+            std::lock_guard lock(state_->mutex);
+            auto& queue = state_->held[{className, method}];
+            if (queue.empty())
+                return false;
+            callback = queue.front();
+            queue.pop_front();
+        }
+        for (const auto& answer : answers) answer.GiveTo(*callback);
+        return true;
     }
 
     std::vector<Call> Calls() const {
@@ -90,6 +155,29 @@ private:
         std::map<std::string, int> instances;
         std::map<std::pair<std::string, std::string>, platform::android::AndroidValue> answers;
         std::map<std::pair<std::string, std::string>, std::string> failures;
+        std::map<std::pair<std::string, std::string>,
+                 std::map<std::optional<int>, std::vector<CallbackAnswer>>>
+            scripts;
+        std::map<std::pair<std::string, std::string>,
+                 std::deque<std::shared_ptr<platform::android::AndroidProxy>>>
+            held;
+
+        // Scripted answers for the call, or nothing (then it is held).
+        std::optional<std::vector<CallbackAnswer>> ScriptFor(
+            const std::pair<std::string, std::string>& key, const platform::android::AndroidArgs& args) {
+            const auto it = scripts.find(key);
+            if (it == scripts.end())
+                return std::nullopt;
+            if (!args.empty() && args[0].Kind() == platform::android::AndroidValueKind::Int) {
+                const auto exact = it->second.find(args[0].As<int>());
+                if (exact != it->second.end())
+                    return exact->second;
+            }
+            const auto any = it->second.find(std::nullopt);
+            if (any != it->second.end())
+                return any->second;
+            return std::nullopt;
+        }
     };
 
     class Instance final : public platform::android::AndroidInstance {
@@ -104,6 +192,19 @@ private:
             if (auto f = state_->failures.find(key); f != state_->failures.end()) {
                 throw platform::android::AndroidException(platform::android::java::kRuntime,
                                                           f->second);
+            }
+            for (const auto& arg : args) {
+                if (arg.Kind() != platform::android::AndroidValueKind::Proxy)
+                    continue;
+                auto callback = arg.As<std::shared_ptr<platform::android::AndroidProxy>>();
+                if (auto answers = state_->ScriptFor(key, args)) {
+                    platform::Player::Current().MainThread().Post(
+                        [callback, answers = std::move(*answers)] {
+                            for (const auto& answer : answers) answer.GiveTo(*callback);
+                        });
+                } else {
+                    state_->held[key].push_back(callback);
+                }
             }
             auto a = state_->answers.find(key);
             return a != state_->answers.end() ? a->second : platform::android::AndroidValue();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/android/AccountWrapper.h"
 #include "host/android/CoreClasses.h"
 #include "tests/support/PlayerFixture.h"
 #include "tests/support/sdk/RecordingAndroidSide.h"
@@ -23,11 +24,13 @@ protected:
     void SetUp() override {
         PlayerFixture::SetUp();
         host::android::RegisterCoreClasses();
+        host::android::RegisterAccountClasses();
     }
     // A restart of the process as far as the SDK's storage is concerned.
     void RestartSdkPlayer() {
         RestartPlayer();
         host::android::RegisterCoreClasses();
+        host::android::RegisterAccountClasses();
     }
 
     // Lines of the logger with this tag (e.g. "[ ZeltoCore ]"), without it.

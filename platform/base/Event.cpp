@@ -1,8 +1,6 @@
-#include "platform/base/CallGate.h"
+#include "platform/base/Event.h"
 
-#include <algorithm>
-
-namespace platform {
+namespace platform::detail {
 
 bool CallGate::Enter() {
     std::lock_guard lock(mutex_);
@@ -36,4 +34,4 @@ bool CallGate::IsClosed() const {
     return closed_;
 }
 
-}  // namespace platform
+}  // namespace platform::detail

@@ -1,0 +1,115 @@
+// The account gateway routes of the development backend, by plain HTTP.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+
+#include "devserver/DevServer.h"
+#include "platform/base/Json.h"
+#include "tests/support/PlayerFixture.h"
+
+namespace devserver {
+namespace {
+
+class AccountRoutesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DevServerOptions options;
+        options.contentFolder = content_.Path();
+        options.out = [](const std::string&) {};
+        server_ = std::make_unique<DevServer>(options);
+        server_->Start();
+        client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
+    }
+    // Status and parsed body of a POST.
+    std::pair<int, platform::Json> Post(const std::string& path, const platform::Json& body,
+                                        const std::string& bearer = "") {
+        httplib::Headers headers;
+        if (!bearer.empty())
+            headers.emplace("Authorization", "Bearer " + bearer);
+        const auto res = client_->Post(path, headers, body.dump(), "application/json");
+        EXPECT_TRUE(res) << path;
+        if (!res)
+            return {0, nullptr};
+        return {res->status, platform::Json::parse(res->body)};
+    }
+
+    testsupport::TempDir content_;
+    std::unique_ptr<DevServer> server_;
+    std::unique_ptr<httplib::Client> client_;
+};
+
+TEST_F(AccountRoutesTest, AGuestIdKeepsItsAccountAndCanBeRefusedOnRequest) {
+    const auto [status, first] = Post("/v2/account/login_by_guest", {{"guest_id", "g1"}});
+    ASSERT_EQ(status, 200);
+    EXPECT_TRUE(first["is_register"].get<bool>());
+    const auto user = server_->Accounts().UserOfAccessToken(first["access_token"]);
+    ASSERT_TRUE(user);
+    EXPECT_TRUE(server_->Accounts().FindById(*user)->guest);
+
+    server_->FailNextGuestLogins(2);
+    for (int i = 0; i < 2; ++i) {
+        const auto [refused, body] = Post("/v2/account/login_by_guest", {{"guest_id", "g1"}});
+        EXPECT_EQ(refused, 400);
+        EXPECT_EQ(body["code"], 32005);
+    }
+    const auto [again, second] = Post("/v2/account/login_by_guest", {{"guest_id", "g1"}});
+    ASSERT_EQ(again, 200);
+    EXPECT_FALSE(second["is_register"].get<bool>());
+    EXPECT_EQ(server_->Accounts().UserOfAccessToken(second["access_token"]), user);
+    EXPECT_EQ(Post("/v2/account/login_by_guest", {{"channel", "pc"}}).first, 400);
+}
+
+TEST_F(AccountRoutesTest, ABindNeedsTheBearerAndTheRefreshTakesTheCategory) {
+    const auto [status, guest] = Post("/v2/account/login_by_guest", {{"guest_id", "g2"}});
+    ASSERT_EQ(status, 200);
+    EXPECT_EQ(Post("/v2/account/bind_qq", {{"access_token", "qq-1"}}, "wrong").first, 401);
+    EXPECT_EQ(Post("/v2/account/bind_qq", {{"access_token", "qq-1"}},
+                   guest["access_token"].get<std::string>())
+                  .first,
+              200);
+    const auto [login, byQQ] = Post("/v2/account/login_by_qq", {{"access_token", "qq-1"}});
+    ASSERT_EQ(login, 200);
+    EXPECT_EQ(server_->Accounts().UserOfAccessToken(byQQ["access_token"]),
+              server_->Accounts().UserOfAccessToken(guest["access_token"]));
+
+    const auto [refreshed, pair] =
+        Post("/v1/account/refresh_token",
+             {{"login_category", 8}, {"refresh_token", guest["refresh_token"]}});
+    ASSERT_EQ(refreshed, 200);
+    const auto user = server_->Accounts().UserOfAccessToken(pair["access_token"]);
+    ASSERT_TRUE(user);
+    EXPECT_EQ(server_->Accounts().FindById(*user)->loginCategory, 8);
+    EXPECT_EQ(Post("/v1/account/refresh_token", {{"refresh_token", guest["refresh_token"]}}).first,
+              401)
+        << "used once";
+}
+
+TEST_F(AccountRoutesTest, TicketAgreementInfoAndPages) {
+    const auto ticket = client_->Get("/v3/account/wechat_scan_ticket");
+    ASSERT_TRUE(ticket);
+    EXPECT_EQ(platform::Json::parse(ticket->body)["ticket"].get<std::string>().size(), 32u);
+
+    auto info = client_->Get("/v1/app/account_agreement_info");
+    ASSERT_TRUE(info);
+    const auto defaults = platform::Json::parse(info->body);
+    EXPECT_EQ(defaults["login_version"], 1);
+    const std::string used = defaults["used_url"];
+    const std::string base = server_->BaseUrl();
+    ASSERT_EQ(used.rfind(base, 0), 0u) << used;
+    for (const char* key : {"used_url", "secret_url", "child_url"}) {
+        const std::string url = defaults[key];
+        const auto page = client_->Get(url.substr(base.size()));
+        ASSERT_TRUE(page) << url;
+        EXPECT_EQ(page->status, 200) << url;
+        EXPECT_NE(page->body.find("<html>"), std::string::npos);
+    }
+    server_->SetAgreementInfo({{"login_version", 3}, {"used_url", ""}});
+    info = client_->Get("/v1/app/account_agreement_info");
+    EXPECT_EQ(info->body, R"({"login_version":3,"used_url":""})");
+}
+
+}  // namespace
+}  // namespace devserver
