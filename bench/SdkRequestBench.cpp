@@ -3,14 +3,16 @@
 // answer on the main thread at the next frame) against a bare libcurl POST
 // of the same body and headers to the same server, and the HTTP client
 // alone between the two. Wall time per round trip. Every path keeps one
-// connection to the server for the whole run.
+// connection to the server for the whole run. scripts/bench.sh prints the
+// ratios of paired rounds (SDK / bare, HttpClient / bare).
 //
-// While it waits, the main thread runs frames back to back, as a game's
-// busy main thread does (yielding between frames): the answer is drained
-// at the first frame after it was posted, about a microsecond later here.
-// Blocking on a condition that Post signals instead would add a thread
-// wake-up (tens of microseconds) to every round trip, which the bare path
-// does not have.
+// Best case (BM_SdkSignedPostRoundTrip): while it waits, the main thread
+// runs frames back to back, as a game's busy main thread does (yielding
+// between frames): the answer is drained at the first frame after it was
+// posted. Its "sdk_cpu_us" counter is the main thread's CPU spent in the
+// SDK (the Send call and the frame that delivered the answer), not in the
+// empty frames of the wait. BM_SdkSignedPostRoundTrip60fps is what a game
+// at 60 fps sees: the answer at the next frame after it arrived.
 #include "bench/BenchFolder.h"
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -18,6 +20,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -26,6 +29,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <time.h>
 
 #include "host/android/CoreClasses.h"
 #include "platform/android/AndroidBridge.h"
@@ -48,6 +52,12 @@ struct OrderResult {
 void from_json(const platform::Json& j, OrderResult& r) {
     Sdk::ReadMember(j, "order_id", r.orderId);
     Sdk::ReadMember(j, "amount", r.amount);
+}
+
+double ThreadCpuUs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
 
 class PostCreateOrder final : public Sdk::ZeltoRequestAbstract<OrderResult> {
@@ -139,23 +149,46 @@ public:
         player_.RunUntil([] { return false; }, 200, 1);  // the start-up fetch
     }
 
-    // One round trip; false when it failed.
-    bool RoundTrip() {
-        bool done = false;
+    struct Trip {
         bool ok = false;
+        double sdkCpuUs = 0;  // Send and the frame that delivered the answer
+        double wallUs = 0;    // from Send to the answer
+    };
+
+    // One round trip. Between frames the main thread yields (spacingUs 0)
+    // or sleeps until the next frame of a loop spaced spacingUs apart.
+    Trip RoundTrip(int spacingUs = 0) {
+        Trip trip;
+        bool done = false;
+        const auto start = std::chrono::steady_clock::now();
+        double cpu = ThreadCpuUs();
         Sdk::NetworkService::Main()->Send<OrderResult>(
             std::make_shared<PostCreateOrder>(),
             Sdk::ResultCallable<OrderResult>(
                 [&](const OrderResult& result) {
-                    ok = result.amount == 100;
+                    trip.ok = result.amount == 100;
                     done = true;
                 },
                 [&](const Sdk::ServiceError&) { done = true; }));
+        trip.sdkCpuUs = ThreadCpuUs() - cpu;
+        auto next = start;
         while (!done) {
+            if (spacingUs == 0) {
+                std::this_thread::yield();
+            } else {
+                next += std::chrono::microseconds(spacingUs);
+                std::this_thread::sleep_until(next);
+            }
+            cpu = ThreadCpuUs();
             player_.RunFrame(0);
-            std::this_thread::yield();
+            if (done) {
+                trip.sdkCpuUs += ThreadCpuUs() - cpu;
+            }
         }
-        return ok;
+        trip.wallUs =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count();
+        return trip;
     }
 
     BenchServer& Server() { return server_; }
@@ -175,14 +208,37 @@ private:
 
 void BM_SdkSignedPostRoundTrip(benchmark::State& state) {
     SdkBench bench;
+    double sdkCpuUs = 0;
     for (auto _ : state) {
-        if (!bench.RoundTrip()) {
+        const SdkBench::Trip trip = bench.RoundTrip();
+        if (!trip.ok) {
             state.SkipWithError("the SDK round trip failed");
             break;
         }
+        sdkCpuUs += trip.sdkCpuUs;
     }
+    state.counters["sdk_cpu_us"] = benchmark::Counter(sdkCpuUs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SdkSignedPostRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_SdkSignedPostRoundTrip60fps(benchmark::State& state) {
+    SdkBench bench;
+    double sdkCpuUs = 0;
+    for (auto _ : state) {
+        const SdkBench::Trip trip = bench.RoundTrip(16667);
+        if (!trip.ok) {
+            state.SkipWithError("the SDK round trip failed");
+            break;
+        }
+        sdkCpuUs += trip.sdkCpuUs;
+        state.SetIterationTime(trip.wallUs / 1e6);
+    }
+    state.counters["sdk_cpu_us"] = benchmark::Counter(sdkCpuUs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SdkSignedPostRoundTrip60fps)
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 std::size_t Collect(char* data, std::size_t size, std::size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
@@ -206,7 +262,7 @@ platform::HeaderList SentHeaders(const BenchServer::Sample& sample) {
 // did not receive exactly the SDK's request.
 void BM_BareCurlPostRoundTrip(benchmark::State& state) {
     SdkBench bench;  // the same server, and a sample of the SDK's request
-    if (!bench.RoundTrip()) {
+    if (!bench.RoundTrip().ok) {
         state.SkipWithError("the SDK round trip failed");
         return;
     }
@@ -251,7 +307,7 @@ BENCHMARK(BM_BareCurlPostRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond
 // only the hop to the network thread is added to the bare path.
 void BM_HttpClientPostRoundTrip(benchmark::State& state) {
     SdkBench bench;
-    if (!bench.RoundTrip()) {
+    if (!bench.RoundTrip().ok) {
         state.SkipWithError("the SDK round trip failed");
         return;
     }

@@ -125,6 +125,9 @@ DevServer::DevServer(DevServerOptions options)
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
     server_.set_keep_alive_timeout(options_.keepAliveSeconds);
+    // An answer is written in two parts (head, body): without this, a client
+    // that keeps its connection waits for a delayed acknowledgement between them.
+    server_.set_tcp_nodelay(true);
     AddDefaultRoutes();
 }
 

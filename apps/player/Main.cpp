@@ -47,6 +47,8 @@
 #include "sdk/account/ui/AccountUi.h"
 #include "sdk/core/ServiceApiAddresses.h"
 #include "sdk/core/ZeltoInitializer.h"
+#include "sdk/player_services/privacy/PrivacySettings.h"
+#include "sdk/player_services/privacy/ZeltoPrivacy.h"
 
 #ifndef QUORVEL_SAMPLE_DLL_NAME
 #define QUORVEL_SAMPLE_DLL_NAME "GameLogic.dll"
@@ -218,6 +220,8 @@ int main(int argc, char** argv) {
             Quorvel::Sdk::Account::AgreementPageAddresses::Under(flags.agreementBaseUrl));
     }
     platform::SetLaunchArguments(platform::LaunchArgumentList(flags.gameArgs));
+    if (!flags.privacyBaseUrl.empty())
+        Quorvel::Sdk::Privacy::PrivacySettings::SetBaseURL(flags.privacyBaseUrl);
     if (flags.openUrlsLogOnly)
         platform::SetUrlOpenerLogOnly();
 
@@ -251,6 +255,9 @@ int main(int argc, char** argv) {
     Quorvel::Sdk::Core::RegisterCoreModules();
     platform::ui::RegisterUiTypes();
     Quorvel::Sdk::Account::RegisterAccountUi();
+    // Before the game's ZeltoInitializer::Start: no fallback agreement service.
+    Quorvel::Sdk::Privacy::RegisterPrivacyModules();
+    Quorvel::Sdk::Privacy::RegisterPrivacyUiTypes();
     Quorvel::Perf::RegisterPerfAnalyzerFeatures();
     if (flags.perfConsole)
         player::InstallPerfConsole();

@@ -63,10 +63,12 @@ const char* PlayerUsage() {
            "         [--frames DIR] [--frame-every N] [--ui-script FILE] [--font FILE] [--help]\n"
            "         [--perf-console]\n"
            "         [--open-urls browser|log]\n"
+           "         [--privacy-url URL]\n"
            "         [--platform android|iphone|linux|webgl|windows|osx|editor]\n"
            "  --content-url         content server, scheme and host\n"
            "  --report-url          launch-report server, scheme and host\n"
            "  --sdk-url             SDK API gateway of the DevelopLocal environment (both targets)\n"
+           "  --privacy-url         base of the privacy module's agreement-version request\n"
            "  --agreement-url       the account agreement pages under URL (user_agreement.html,\n"
            "                        privacy_policy.html, child_privacy.html)\n"
            "                        (server addresses: https, or plain http to 127.0.0.1, ::1 or\n"
@@ -116,6 +118,10 @@ std::optional<PlayerFlags> ParsePlayerFlags(int argc, const char* const* argv, s
         {"--sdk-url",
          [&](const std::string& v) {
              return flags.sdkBaseUrl = v, platform::IsAllowedServerUrl(v);
+         }},
+        {"--privacy-url",
+         [&](const std::string& v) {
+             return flags.privacyBaseUrl = v, platform::IsAllowedServerUrl(v);
          }},
         {"--agreement-url",
          [&](const std::string& v) {

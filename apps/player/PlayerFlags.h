@@ -15,6 +15,7 @@ struct PlayerFlags {
     std::string contentBaseUrl;  // empty: the build's content server
     std::string reportBaseUrl;   // empty: the build's launch-report server
     std::string sdkBaseUrl;      // empty: the build's DevelopLocal SDK gateways (both targets)
+    std::string privacyBaseUrl;  // empty: the privacy module's default (mainland Release gateway)
     std::string agreementBaseUrl;  // empty: the build's account agreement pages
     std::string dllName;         // file name of the game-logic module in the package
     std::filesystem::path dataFolder;

@@ -1,22 +1,19 @@
 #include "platform/base/Crypto.h"
 
+// The low-level digest calls are deprecated in OpenSSL 3 but kept by it.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/evp.h>
+#include <openssl/md5.h>
+#include <openssl/sha.h>
 #include <openssl/hmac.h>
-#include <openssl/rand.h>
+#include <sys/random.h>
 
+#include <cerrno>
 #include <stdexcept>
+#include <system_error>
 
 namespace platform {
 namespace {
-
-std::string Digest(const EVP_MD* md, std::string_view bytes) {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), out, &len, md, nullptr) != 1) {
-        throw std::runtime_error("digest failed");
-    }
-    return std::string(reinterpret_cast<const char*>(out), len);
-}
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -39,16 +36,31 @@ int Base64Value(char c) {
     return -1;
 }
 
+// The digests through OpenSSL's own SHA-256/SHA-1/MD5 code (the same
+// assembly EVP uses): a digest through EVP sets up OpenSSL's algorithm
+// providers on its first call in a process, about 1.3 ms.
+template <class Ctx, std::size_t Size>
+std::string LowLevelDigest(int (*init)(Ctx*), int (*update)(Ctx*, const void*, std::size_t),
+                           int (*final)(unsigned char*, Ctx*), std::string_view bytes) {
+    Ctx ctx;
+    unsigned char out[Size];
+    if (init(&ctx) != 1 || update(&ctx, bytes.data(), bytes.size()) != 1 || final(out, &ctx) != 1) {
+        throw std::runtime_error("digest failed");
+    }
+    return std::string(reinterpret_cast<const char*>(out), Size);
+}
+
 }  // namespace
 
 std::string Md5(std::string_view bytes) {
-    return Digest(EVP_md5(), bytes);
+    return LowLevelDigest<MD5_CTX, MD5_DIGEST_LENGTH>(MD5_Init, MD5_Update, MD5_Final, bytes);
 }
 std::string Sha1(std::string_view bytes) {
-    return Digest(EVP_sha1(), bytes);
+    return LowLevelDigest<SHA_CTX, SHA_DIGEST_LENGTH>(SHA1_Init, SHA1_Update, SHA1_Final, bytes);
 }
 std::string Sha256(std::string_view bytes) {
-    return Digest(EVP_sha256(), bytes);
+    return LowLevelDigest<SHA256_CTX, SHA256_DIGEST_LENGTH>(SHA256_Init, SHA256_Update,
+                                                            SHA256_Final, bytes);
 }
 
 std::string HmacSha256(std::string_view key, std::string_view bytes) {
@@ -150,11 +162,20 @@ std::string Base64Decode(std::string_view text) {
     return out;
 }
 
+// The kernel's generator: no set-up in the process (OpenSSL's generator
+// costs milliseconds on its first use), safe from any thread.
 std::string RandomBytes(std::size_t n) {
     std::string out(n, '\0');
-    if (n > 0 &&
-        RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(n)) != 1) {
-        throw std::runtime_error("RAND_bytes failed");
+    std::size_t filled = 0;
+    while (filled < n) {
+        const ssize_t got = getrandom(out.data() + filled, n - filled, 0);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::system_error(errno, std::generic_category(), "getrandom failed");
+        }
+        filled += static_cast<std::size_t>(got);
     }
     return out;
 }

@@ -9,10 +9,12 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/base/Text.h"
 #include "platform/net/InFlightRequests.h"
 #include "platform/net/detail/CurlExchange.h"
+#include "platform/net/detail/SharedNetwork.h"
 
 namespace platform {
 
@@ -112,11 +114,15 @@ std::optional<std::string> HttpResponse::Header(std::string_view name) const {
 namespace {
 
 constexpr long kMaxHostConnections = 6;
+// Finished easy handles kept for reuse (reset, so no option carries over).
+constexpr std::size_t kMaxIdleHandles = 8;
 
 // One request from SendAsync to its completion.
 struct Pending {
     detail::ExchangeSpec spec;
     HttpClient::Completion done;
+    detail::OutcomeCompletion raw;  // instead of `done`: the exchange's own outcome
+    std::function<void()> task;     // instead of an exchange: work run on the network thread
     HttpCancellation cancel;
     std::optional<HttpResponse> rejected;  // failed before sending
     std::unique_ptr<detail::CurlExchange> exchange;
@@ -159,12 +165,17 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     HeaderList defaults;
     std::chrono::milliseconds timeout = kDefaultTimeout;
     std::size_t maxResponseBytes = kDefaultMaxResponseBytes;
+    long maxHostConnections = kMaxHostConnections;  // 0: no limit
     CURLM* multi = nullptr;  // made with the worker, freed with the Impl
     std::thread worker;
 
     std::map<CURL*, std::unique_ptr<Pending>> active;  // network thread only
+    std::vector<CURL*> idle;  // network thread only: finished handles, reset, for the next requests
 
     ~Impl() {
+        for (CURL* easy : idle) {
+            curl_easy_cleanup(easy);
+        }
         if (multi) {
             curl_multi_cleanup(multi);
         }
@@ -187,7 +198,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
                         throw std::runtime_error("Cannot create a libcurl handle");
                     }
                     // Further requests to a host wait for a connection to reuse.
-                    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
+                    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, maxHostConnections);
                     worker = std::thread([self = shared_from_this()] { self->Run(); });
                 }
                 incoming.push_back(std::move(p));
@@ -210,7 +221,33 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
             --inFlight;
         }
         try {
-            p.done(std::move(response));
+            if (p.task) {
+                p.task();
+            } else if (p.raw) {
+                detail::ExchangeOutcome outcome;
+                outcome.error = response.error;
+                outcome.message = std::move(response.errorMessage);
+                p.raw(std::move(outcome));
+            } else {
+                p.done(std::move(response));
+            }
+        } catch (...) {
+            // The completion's own failure stays on this thread.
+        }
+        p.inFlight.Release();
+    }
+
+    // Network thread: the raw completion of a finished exchange.
+    void DeliverOutcome(Pending& p, detail::ExchangeOutcome outcome) {
+        if (p.wakeId != 0) {
+            p.cancel.RemoveOnCancel(p.wakeId);
+        }
+        {
+            std::lock_guard lock(mutex);
+            --inFlight;
+        }
+        try {
+            p.raw(std::move(outcome));
         } catch (...) {
             // The completion's own failure stays on this thread.
         }
@@ -218,6 +255,10 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     }
 
     void Start(std::unique_ptr<Pending> p) {
+        if (p->task) {
+            Deliver(*p, {});
+            return;
+        }
         if (p->rejected) {
             Deliver(*p, std::move(*p->rejected));
             return;
@@ -228,8 +269,13 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         }
         try {
             HttpCancellation cancel = p->cancel;
+            CURL* recycled = nullptr;
+            if (!idle.empty()) {
+                recycled = idle.back();
+                idle.pop_back();
+            }
             p->exchange = std::make_unique<detail::CurlExchange>(
-                std::move(p->spec), [cancel] { return cancel.IsCancelled(); });
+                std::move(p->spec), [cancel] { return cancel.IsCancelled(); }, recycled);
         } catch (const std::exception& e) {
             Deliver(*p, Failure(HttpError::InvalidRequest, e.what()));
             return;
@@ -256,12 +302,19 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
             return;
         }
         Pending& p = *node.mapped();
-        HttpResponse response = ResponseOf(p.exchange->Finish(rc, stopped));
-        if (stopText) {
-            response.errorMessage = stopText;
+        if (p.raw) {
+            DeliverOutcome(p, p.exchange->Finish(rc, stopped));
+        } else {
+            HttpResponse response = ResponseOf(p.exchange->Finish(rc, stopped));
+            if (stopText) {
+                response.errorMessage = stopText;
+            }
+            Deliver(p, std::move(response));
         }
-        Deliver(p, std::move(response));
         curl_multi_remove_handle(multi, easy);
+        if (idle.size() < kMaxIdleHandles) {
+            idle.push_back(static_cast<CURL*>(p.exchange->ReleaseHandle()));
+        }
         p.exchange.reset();
     }
 
@@ -431,3 +484,44 @@ void HttpClient::SendAsync(HttpRequest request, Completion done, HttpCancellatio
 }
 
 }  // namespace platform
+
+namespace platform::detail {
+namespace {
+
+// The network thread of every WebRequest in this process: made on first use
+// and never stopped; a forked child makes its own (the parent's thread is
+// not in it). No limit of connections per host, as each request had its
+// own connections before.
+std::shared_ptr<HttpClient::Impl> SharedImpl() {
+    static std::mutex mutex;  // guards the two below; any thread
+    static std::shared_ptr<HttpClient::Impl>* shared = nullptr;
+    static pid_t owner = 0;
+    std::lock_guard lock(mutex);
+    if (!shared || owner != ::getpid()) {
+        EnsureCurlGlobal();
+        // Left alive at exit: its thread may still run while statics go away.
+        shared = new std::shared_ptr<HttpClient::Impl>(std::make_shared<HttpClient::Impl>());
+        (*shared)->timeout = std::chrono::milliseconds{0};
+        (*shared)->maxHostConnections = 0;
+        owner = ::getpid();
+    }
+    return *shared;
+}
+
+}  // namespace
+
+void SendShared(ExchangeSpec spec, OutcomeCompletion done, HttpCancellation cancel) {
+    auto p = std::make_unique<Pending>();  // counted in flight by its WebRequest
+    p->spec = std::move(spec);
+    p->raw = std::move(done);
+    p->cancel = std::move(cancel);
+    SharedImpl()->Queue(std::move(p));
+}
+
+void RunShared(std::function<void()> task) {
+    auto p = std::make_unique<Pending>();
+    p->task = std::move(task);
+    SharedImpl()->Queue(std::move(p));
+}
+
+}  // namespace platform::detail

@@ -2,13 +2,16 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "platform/base/Text.h"
+#include "platform/net/InFlightRequests.h"
 #include "platform/net/detail/CurlExchange.h"
+#include "platform/net/detail/SharedNetwork.h"
 
 namespace platform {
 namespace {
@@ -84,16 +87,33 @@ const char* ToString(WebRequestResult r) {
     return "Unknown";
 }
 
+// Written on the network thread before `done` is set (release), read after;
+// kept alive by the request and by the exchange still running.
+struct WebRequest::State {
+    WebRequestResult result = WebRequestResult::InProgress;
+    long code = 0;
+    std::string error;
+    std::string response;
+    HeaderList responseHeaders;
+
+    std::atomic<bool> done{false};
+    InFlightRequests::Ticket inFlight;  // from SendWebRequest until done (main, then network thread)
+    HttpCancellation cancel;            // Abort; any thread
+
+    void Finish() {
+        done.store(true, std::memory_order_release);
+        done.notify_all();
+        inFlight.Release();
+    }
+};
+
 WebRequest::WebRequest(std::string url, std::string method)
-    : url_(std::move(url)), method_(std::move(method)) {}
+    : url_(std::move(url)), method_(std::move(method)), state_(std::make_shared<State>()) {}
 
 WebRequest::~WebRequest() {
-    if (worker_.joinable()) {
+    if (started_ && !state_->done.load(std::memory_order_acquire)) {
         Abort();
-        worker_.join();
-    }
-    if (multi_) {
-        curl_multi_cleanup(static_cast<CURLM*>(multi_));
+        state_->done.wait(false, std::memory_order_acquire);
     }
 }
 
@@ -147,61 +167,34 @@ void WebRequest::SetMaxResponseBytes(std::size_t bytes) {
     maxResponseBytes_ = bytes;
 }
 
-void WebRequest::SendWebRequest() {
-    if (started_) {
-        throw std::logic_error("WebRequest already sent");
-    }
-    started_ = true;
-    inFlight_ = InFlightRequests::Begin();
-    try {
-        detail::EnsureCurlGlobal();
-        multi_ = curl_multi_init();
-        if (!multi_) {
-            throw std::runtime_error("Cannot create a libcurl handle");
-        }
-        if (abort_.load()) {
-            throw std::runtime_error("Request aborted");
-        }
-        worker_ = std::thread([this] { Run(); });
-    } catch (const std::exception& e) {
-        result_ = WebRequestResult::ConnectionError;
-        error_ = e.what();
-        done_.store(true, std::memory_order_release);
-        inFlight_.Release();
-    }
-}
-
 void WebRequest::Abort() {
-    abort_.store(true);
-    if (multi_) {
-        curl_multi_wakeup(static_cast<CURLM*>(multi_));
-    }
+    state_->cancel.Cancel();
 }
 
 bool WebRequest::IsDone() const {
-    return done_.load(std::memory_order_acquire);
+    return state_->done.load(std::memory_order_acquire);
 }
 
 WebRequestResult WebRequest::Result() const {
-    return IsDone() ? result_ : WebRequestResult::InProgress;
+    return IsDone() ? state_->result : WebRequestResult::InProgress;
 }
 
 long WebRequest::ResponseCode() const {
-    return IsDone() ? code_ : 0;
+    return IsDone() ? state_->code : 0;
 }
 
 std::string WebRequest::Error() const {
-    return IsDone() ? error_ : std::string();
+    return IsDone() ? state_->error : std::string();
 }
 
 const std::string& WebRequest::DownloadedBytes() const {
     static const std::string kNone;
-    return IsDone() ? response_ : kNone;
+    return IsDone() ? state_->response : kNone;
 }
 
 const HeaderList& WebRequest::ResponseHeaders() const {
     static const HeaderList kNone;
-    return IsDone() ? responseHeaders_ : kNone;
+    return IsDone() ? state_->responseHeaders : kNone;
 }
 
 std::string WebRequest::GetResponseHeader(const std::string& name) const {
@@ -223,7 +216,7 @@ struct FileOutcome {
 };
 
 FileOutcome ReadLocalFile(const std::string& path, std::string& out, std::size_t cap,
-                          const std::atomic<bool>& abort) {
+                          const HttpCancellation& abort) {
     const FileOutcome unreadable{WebRequestResult::ConnectionError, 0, "Cannot read file: " + path};
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
@@ -235,7 +228,7 @@ FileOutcome ReadLocalFile(const std::string& path, std::string& out, std::size_t
     }
     char chunk[64 * 1024];
     while (in) {
-        if (abort.load()) {
+        if (abort.IsCancelled()) {
             out.clear();
             return {WebRequestResult::ConnectionError, 0, "Request aborted"};
         }
@@ -254,79 +247,111 @@ FileOutcome ReadLocalFile(const std::string& path, std::string& out, std::size_t
     return {WebRequestResult::Success, 200, {}};
 }
 
-}  // namespace
-
-void WebRequest::Run() {
+// A local file, or a URL that is neither a file nor http(s). Network thread.
+void RunLocal(WebRequest::State& s, const std::string& url, std::size_t cap) {
     try {
-        const std::string scheme = detail::SchemeOf(url_);
-        if (scheme == "file" || StartsWith(url_, "/")) {
-            const std::string path = scheme == "file" ? FileUrlPath(url_) : url_;
+        const std::string scheme = detail::SchemeOf(url);
+        if (scheme == "file" || StartsWith(url, "/")) {
+            const std::string path = scheme == "file" ? FileUrlPath(url) : url;
             FileOutcome outcome =
                 path.empty()
-                    ? FileOutcome{WebRequestResult::ConnectionError, 0, "Cannot read file: " + url_}
-                    : ReadLocalFile(path, response_, maxResponseBytes_, abort_);
-            result_ = outcome.result;
-            code_ = outcome.code;
-            error_ = std::move(outcome.error);
-        } else if (scheme != "http" && scheme != "https") {
-            result_ = WebRequestResult::ConnectionError;
-            error_ = "Unsupported protocol";
+                    ? FileOutcome{WebRequestResult::ConnectionError, 0, "Cannot read file: " + url}
+                    : ReadLocalFile(path, s.response, cap, s.cancel);
+            s.result = outcome.result;
+            s.code = outcome.code;
+            s.error = std::move(outcome.error);
         } else {
-            RunHttp();
+            s.result = WebRequestResult::ConnectionError;
+            s.error = "Unsupported protocol";
         }
     } catch (const std::exception& e) {
-        result_ = WebRequestResult::ConnectionError;
-        error_ = e.what();
-        response_.clear();
+        s.result = WebRequestResult::ConnectionError;
+        s.error = e.what();
+        s.response.clear();
     } catch (...) {
-        result_ = WebRequestResult::ConnectionError;
-        error_ = "Unknown error";
-        response_.clear();
+        s.result = WebRequestResult::ConnectionError;
+        s.error = "Unknown error";
+        s.response.clear();
     }
-    done_.store(true, std::memory_order_release);
-    inFlight_.Release();
+    s.Finish();
 }
 
-void WebRequest::RunHttp() {
-    detail::ExchangeSpec spec{.url = url_,
-                              .method = method_,
-                              .headers = headers_,
-                              .body = body_,
-                              .hasBody = hasBody_,
-                              .timeoutMs = std::int64_t{timeoutSeconds_} * 1000,
-                              .maxResponseBytes = maxResponseBytes_};
-    detail::CurlExchange exchange(std::move(spec), [this] { return abort_.load(); });
-    detail::ExchangeOutcome outcome = detail::RunSingle(multi_, exchange, abort_);
-
-    code_ = outcome.status;
-    response_ = std::move(outcome.body);
-    responseHeaders_ = std::move(outcome.headers);
+// The end of an HTTP exchange. Network thread.
+void CompleteHttp(WebRequest::State& s, detail::ExchangeOutcome outcome) {
+    s.code = outcome.status;
+    s.response = std::move(outcome.body);
+    s.responseHeaders = std::move(outcome.headers);
     switch (outcome.error) {
         case HttpError::None:
+            if (s.code >= 200 && s.code < 300) {
+                s.result = WebRequestResult::Success;
+            } else if (s.code > 0) {
+                s.result = WebRequestResult::ProtocolError;
+                s.error = outcome.statusLine.empty() ? "HTTP " + std::to_string(s.code)
+                                                     : outcome.statusLine;
+            } else {
+                s.result = WebRequestResult::ConnectionError;
+                s.error = "No response";
+            }
             break;
         case HttpError::Cancelled:
-            result_ = WebRequestResult::ConnectionError;
-            error_ = "Request aborted";
-            response_.clear();
-            return;
+            s.result = WebRequestResult::ConnectionError;
+            s.error = "Request aborted";
+            s.response.clear();
+            break;
         case HttpError::ResponseTooLarge:
-            result_ = WebRequestResult::DataProcessingError;
-            error_ = "Response too large";
-            response_.clear();
-            return;
+            s.result = WebRequestResult::DataProcessingError;
+            s.error = "Response too large";
+            s.response.clear();
+            break;
         default:
-            result_ = WebRequestResult::ConnectionError;
-            error_ = outcome.message;
-            return;
+            s.result = WebRequestResult::ConnectionError;
+            s.error = outcome.message;
+            break;
     }
-    if (code_ >= 200 && code_ < 300) {
-        result_ = WebRequestResult::Success;
-    } else if (code_ > 0) {
-        result_ = WebRequestResult::ProtocolError;
-        error_ = outcome.statusLine.empty() ? "HTTP " + std::to_string(code_) : outcome.statusLine;
-    } else {
-        result_ = WebRequestResult::ConnectionError;
-        error_ = "No response";
+    s.Finish();
+}
+
+}  // namespace
+
+void WebRequest::SendWebRequest() {
+    if (started_) {
+        throw std::logic_error("WebRequest already sent");
+    }
+    started_ = true;
+    State& s = *state_;
+    s.inFlight = InFlightRequests::Begin();
+    if (s.cancel.IsCancelled()) {
+        s.result = WebRequestResult::ConnectionError;
+        s.error = "Request aborted";
+        s.Finish();
+        return;
+    }
+    try {
+        const std::string scheme = detail::SchemeOf(url_);
+        if (scheme != "http" && scheme != "https") {
+            detail::RunShared([state = state_, url = url_, cap = maxResponseBytes_] {
+                RunLocal(*state, url, cap);
+            });
+            return;
+        }
+        detail::ExchangeSpec spec{.url = url_,
+                                  .method = method_,
+                                  .headers = headers_,
+                                  .body = body_,
+                                  .hasBody = hasBody_,
+                                  .timeoutMs = std::int64_t{timeoutSeconds_} * 1000,
+                                  .maxResponseBytes = maxResponseBytes_};
+        detail::SendShared(
+            std::move(spec),
+            [state = state_](detail::ExchangeOutcome outcome) {
+                CompleteHttp(*state, std::move(outcome));
+            },
+            s.cancel);
+    } catch (const std::exception& e) {
+        s.result = WebRequestResult::ConnectionError;
+        s.error = e.what();
+        s.Finish();
     }
 }
 

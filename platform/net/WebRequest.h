@@ -1,6 +1,7 @@
 #pragma once
-// The engine's web request: one HTTP exchange run on a worker thread by
-// libcurl. The owner (main thread) starts it and polls IsDone() once per
+// The engine's web request: one HTTP exchange run by libcurl on the network
+// thread all web requests of the process share (a local file is read there
+// too). The owner (main thread) starts it and polls IsDone() once per
 // frame; results are read only after IsDone() is true.
 //
 // Rules: TLS verification on; http and https only (plus local files, see
@@ -10,16 +11,11 @@
 // A URL that is a "file://" URL or an absolute path reads that local file
 // (the product reads read-only assets this way): Success with code 200, or
 // ConnectionError "Cannot read file".
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
-
-#include "platform/net/InFlightRequests.h"
 
 namespace platform {
 
@@ -39,7 +35,7 @@ public:
     static constexpr std::size_t MaxResponseBytes = 64u * 1024u * 1024u;
 
     WebRequest(std::string url, std::string method);
-    ~WebRequest();  // aborts a running exchange and joins its worker
+    ~WebRequest();  // aborts a running exchange and waits for its end
     WebRequest(const WebRequest&) = delete;
     WebRequest& operator=(const WebRequest&) = delete;
 
@@ -56,7 +52,7 @@ public:
     // Lowers (or raises) the response cap for this request.
     void SetMaxResponseBytes(std::size_t bytes);
 
-    // Starts the exchange on a worker thread. Call once: a second call, and
+    // Starts the exchange on the network thread. Call once: a second call, and
     // any setter once started, throws std::logic_error.
     void SendWebRequest();
     void Abort();  // ends a running exchange as ConnectionError "Request aborted"
@@ -74,9 +70,9 @@ public:
     const HeaderList& RequestHeaders() const { return headers_; }
     int TimeoutSeconds() const { return timeoutSeconds_; }
 
+    struct State;  // the exchange's results and flags, shared with the network thread
+
 private:
-    void Run();      // worker thread
-    void RunHttp();  // worker thread
 
     std::string url_;
     std::string method_;
@@ -85,20 +81,8 @@ private:
     bool hasBody_ = false;
     int timeoutSeconds_ = 0;
     std::size_t maxResponseBytes_ = MaxResponseBytes;
-
-    // Written by the worker before done_ is set (release), read after.
-    WebRequestResult result_ = WebRequestResult::InProgress;
-    long code_ = 0;
-    std::string error_;
-    std::string response_;
-    HeaderList responseHeaders_;
-
-    std::atomic<bool> done_{false};
-    InFlightRequests::Ticket inFlight_;  // from SendWebRequest until done_ (main, then worker)
-    std::atomic<bool> abort_{false};
     bool started_ = false;
-    void* multi_ = nullptr;  // CURLM*, lives from SendWebRequest to the destructor
-    std::thread worker_;
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace platform

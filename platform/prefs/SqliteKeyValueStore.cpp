@@ -64,14 +64,22 @@ bool IsIdentifier(const std::string& s) {
 // One prepared statement; keys and values only ever enter as bound values.
 class Statement {
 public:
-    Statement(sqlite3* db, const std::string& sql) : db_(db) {
+    Statement(sqlite3* db, const std::string& sql) : db_(db), owned_(true) {
         const int rc =
             sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
         if (rc != SQLITE_OK) {
             Fail(db, rc);
         }
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    // A statement prepared once for the connection: reset when done, not freed.
+    Statement(sqlite3* db, sqlite3_stmt* prepared) : db_(db), stmt_(prepared), owned_(false) {}
+    ~Statement() {
+        if (owned_) {
+            sqlite3_finalize(stmt_);
+        } else {
+            Reset();
+        }
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -107,10 +115,17 @@ public:
 private:
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
+    bool owned_;
 };
 
 void Exec(sqlite3* db, const std::string& sql) {
     Statement stmt(db, sql);
+    while (stmt.Step()) {
+    }
+}
+
+void Exec(sqlite3* db, sqlite3_stmt* prepared) {
+    Statement stmt(db, prepared);
     while (stmt.Step()) {
     }
 }
@@ -357,7 +372,56 @@ SqliteKeyValueStore::SqliteKeyValueStore(const fs::path& file, std::string table
 }
 
 SqliteKeyValueStore::~SqliteKeyValueStore() {
+    CloseDb();
+}
+
+sqlite3_stmt* SqliteKeyValueStore::Prepared(Sql sql) const {
+    sqlite3_stmt*& slot = prepared_[static_cast<int>(sql)];
+    if (slot) {
+        return slot;
+    }
+    const std::string quoted = "\"" + table_ + "\"";
+    std::string text;
+    switch (sql) {
+        case Sql::Begin:
+            text = "BEGIN IMMEDIATE";
+            break;
+        case Sql::Commit:
+            text = "COMMIT";
+            break;
+        case Sql::Upsert:
+            text = "INSERT INTO " + quoted +
+                   " (key, value) VALUES (?1, ?2) "
+                   "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+            break;
+        case Sql::Remove:
+            text = "DELETE FROM " + quoted + " WHERE key = ?1";
+            break;
+        case Sql::Select:
+            text = "SELECT value FROM " + quoted + " WHERE key = ?1";
+            break;
+        case Sql::SelectAll:
+        case Sql::Count:
+            text = "SELECT key, value FROM " + quoted;
+            break;
+    }
+    const int rc = sqlite3_prepare_v3(db_, text.c_str(), static_cast<int>(text.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &slot, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(slot);
+        slot = nullptr;
+        Fail(db_, rc);
+    }
+    return slot;
+}
+
+void SqliteKeyValueStore::CloseDb() const {
+    for (sqlite3_stmt*& stmt : prepared_) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+    }
     sqlite3_close_v2(db_);
+    db_ = nullptr;
 }
 
 void SqliteKeyValueStore::Report(std::string line) const {
@@ -410,8 +474,7 @@ void SqliteKeyValueStore::Open() {
 
 void SqliteKeyValueStore::Recover(const std::string& reason) const {
     const std::string name = file_.string();
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
+    CloseDb();
     if (recovered_) {
         lastError_ = reason;
         Report("Cannot read " + name + " again (" + reason +
@@ -441,12 +504,10 @@ bool SqliteKeyValueStore::Flush() {
     }
     try {
         RetryWhileBusy([&] {
-            Exec(db_, "BEGIN IMMEDIATE");
+            Exec(db_, Prepared(Sql::Begin));
             try {
-                Statement upsert(db_, "INSERT INTO \"" + table_ +
-                                          "\" (key, value) VALUES (?1, ?2) "
-                                          "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-                Statement remove(db_, "DELETE FROM \"" + table_ + "\" WHERE key = ?1");
+                Statement upsert(db_, Prepared(Sql::Upsert));
+                Statement remove(db_, Prepared(Sql::Remove));
                 for (const auto& [key, value] : unsaved_) {
                     Statement& stmt = value ? upsert : remove;
                     stmt.Bind(1, key);
@@ -456,7 +517,7 @@ bool SqliteKeyValueStore::Flush() {
                     stmt.Step();
                     stmt.Reset();
                 }
-                Exec(db_, "COMMIT");
+                Exec(db_, Prepared(Sql::Commit));
             } catch (...) {
                 sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
                 throw;
@@ -488,7 +549,7 @@ std::optional<std::string> SqliteKeyValueStore::Get(const std::string& key) cons
         }
         try {
             return RetryWhileBusy([&]() -> std::optional<std::string> {
-                Statement stmt(db_, "SELECT value FROM \"" + table_ + "\" WHERE key = ?1");
+                Statement stmt(db_, Prepared(Sql::Select));
                 stmt.Bind(1, key);
                 if (!stmt.Step()) {
                     return std::nullopt;
@@ -517,7 +578,7 @@ std::map<std::string, std::string> SqliteKeyValueStore::All() const {
             try {
                 RetryWhileBusy([&] {
                     out.clear();
-                    Statement stmt(db_, "SELECT key, value FROM \"" + table_ + "\"");
+                    Statement stmt(db_, Prepared(Sql::SelectAll));
                     while (stmt.Step()) {
                         out.emplace(stmt.Column(0), stmt.Column(1));
                     }

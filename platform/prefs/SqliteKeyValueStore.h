@@ -15,6 +15,7 @@
 //   write tries them again.
 // - Several processes may open one file at once: lock waits are retried
 //   for up to kBusyTimeoutMs.
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -24,6 +25,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace platform {
 
@@ -57,10 +59,14 @@ public:
 
 private:
     using Changes = std::map<std::string, std::optional<std::string>>;
+    // The statements of the calls, prepared once per connection.
+    enum class Sql { Begin, Commit, Upsert, Remove, Select, SelectAll, Count };
 
     void Open();                                    // under mutex_
     bool Flush();                                   // under mutex_; writes unsaved_
     void Recover(const std::string& reason) const;  // under mutex_; the file went bad
+    sqlite3_stmt* Prepared(Sql sql) const;          // under mutex_; db_'s, prepared on first use
+    void CloseDb() const;                           // under mutex_; finalizes them, closes db_
     void Report(std::string line) const;            // under mutex_; queued for the sink
     void ReportOnce(std::string line) const;        // under mutex_; once per failure run
     template <class F>
@@ -71,6 +77,7 @@ private:
     const std::string table_;
     const ErrorSink onError_;
     mutable sqlite3* db_ = nullptr;             // null: the values live in unsaved_ only
+    mutable std::array<sqlite3_stmt*, static_cast<int>(Sql::Count)> prepared_{};  // of db_
     Changes unsaved_;                           // changes (or every value, without db_) not on disk
     mutable bool recovered_ = false;            // the file was moved aside in this run
     mutable bool failing_ = false;              // a failure line was written

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/engine/Player.h"
+
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/InputField.h"
@@ -9,6 +11,17 @@
 #include "platform/ui/RectTransform.h"
 
 namespace platform::ui {
+
+EventSystem* EventSystem::FindInScene() {
+    for (const auto& root : Player::Current().Roots()) {
+        if (root->IsDestroyed() || !root->ActiveInHierarchy())
+            continue;
+        if (auto* found = root->GetComponentInChildren<EventSystem>())
+            return found;
+    }
+    return nullptr;
+}
+
 namespace {
 
 // Main thread.

@@ -20,8 +20,14 @@ class InputField;
 // object under an active root canvas, in drawing order.
 void ForEachGraphicInDrawOrder(const std::function<void(Graphic&, float alpha)>& visit);
 
-class EventSystem {
+// Also the scene component of the UI event system object (with a
+// StandaloneInputModule beside it), for views that make one when the scene
+// has none. Input is routed the same whether or not such objects exist.
+class EventSystem : public Component {
 public:
+    // An event system on an active object of the scene, or null.
+    static EventSystem* FindInScene();
+
     static InputField* Selected();
     // Deselects the selected field (onEndEdit, then onDeselect) and selects
     // `field` (onSelect); nothing when it is selected already.
@@ -34,5 +40,8 @@ public:
     static void Type(std::string_view text);
     static void Backspace();
 };
+
+// The input module component of the event system object.
+class StandaloneInputModule : public Component {};
 
 }  // namespace platform::ui

@@ -1,6 +1,7 @@
 #include "platform/ui/Screen.h"
 
 #include <optional>
+#include <utility>
 
 #include "platform/engine/Player.h"
 
@@ -36,6 +37,21 @@ ScreenOrientation Screen::Orientation() {
 
 void Screen::SetOrientation(ScreenOrientation orientation) {
     SetOrientationValue() = orientation;
+}
+
+std::optional<ScreenOrientation> ParseScreenOrientation(std::string_view name) {
+    static constexpr std::pair<std::string_view, ScreenOrientation> kNames[] = {
+        {"unknown", ScreenOrientation::Unknown},
+        {"portrait", ScreenOrientation::Portrait},
+        {"portrait-upside-down", ScreenOrientation::PortraitUpsideDown},
+        {"landscape-left", ScreenOrientation::LandscapeLeft},
+        {"landscape-right", ScreenOrientation::LandscapeRight},
+        {"auto-rotation", ScreenOrientation::AutoRotation}};
+    for (const auto& [n, o] : kNames) {
+        if (n == name)
+            return o;
+    }
+    return std::nullopt;
 }
 
 void Screen::ResetOrientation() {

@@ -2,9 +2,15 @@
 // Screen of the current Player: its size (the app facts) and orientation,
 // both settable (tests, the player's --screen). Main thread only.
 
+#include <optional>
+#include <string_view>
+
 namespace platform::ui {
 
-enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight };
+enum class ScreenOrientation { Unknown, Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, AutoRotation };
+// "portrait", "portrait-upside-down", "landscape-left", "landscape-right",
+// "auto-rotation", "unknown"; nullopt for any other text.
+std::optional<ScreenOrientation> ParseScreenOrientation(std::string_view name);
 
 struct Screen {
     static int Width();

@@ -5,6 +5,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/CanvasScaler.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RectTransform.h"
@@ -293,6 +294,8 @@ void RegisterUiTypes() {
         {"Unconstrained", ContentSizeFitter::FitMode::Unconstrained},
         {"MinSize", ContentSizeFitter::FitMode::MinSize},
         {"PreferredSize", ContentSizeFitter::FitMode::PreferredSize}};
+    RegisterType<EventSystem>("EventSystem");
+    RegisterType<StandaloneInputModule>("StandaloneInputModule");
     RegisterType<ContentSizeFitter>("ContentSizeFitter")
         .Enum("horizontalFit", &ContentSizeFitter::horizontalFit, fits)
         .Enum("verticalFit", &ContentSizeFitter::verticalFit, fits);

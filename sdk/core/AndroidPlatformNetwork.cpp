@@ -1,7 +1,9 @@
 #include "sdk/core/AndroidPlatformNetwork.h"
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/base/Format.h"
 #include "platform/base/Text.h"
@@ -15,6 +17,53 @@ namespace {
 
 bool CarriesQuery(const std::string& upperMethod) {
     return upperMethod == "GET" || upperMethod == "DELETE";
+}
+
+// Appends `text` as a JSON string, byte for byte as platform::OrderedJson
+// writes it (non-ASCII text goes through it, invalid UTF-8 included).
+void AppendJsonString(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            out += platform::OrderedJson(std::string(text)).dump();
+            return;
+        }
+    }
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    static constexpr char kHex[] = "0123456789abcdef";
+                    out += "\\u00";
+                    out += kHex[(c >> 4) & 0xf];
+                    out += kHex[c & 0xf];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
 }
 
 // The headers of the request line: "Authorization" left out, every other
@@ -50,11 +99,6 @@ std::string AndroidPlatformNetwork::ConvertToRequest(ZeltoRequestBase& request) 
                                 request.Version() + request.Path();
     const std::string method = platform::ToUpperAscii(request.Method());
 
-    platform::OrderedJson envelope = platform::OrderedJson::object();
-    envelope["url"] = address;
-    envelope["method"] = method;
-    envelope["timeout"] = std::chrono::duration<double>(request.TimeOut()).count();
-
     std::shared_ptr<ZeltoHeaders> headers = request.Headers();
     if (!headers)
         headers = std::make_shared<ZeltoHeaders>();
@@ -68,26 +112,50 @@ std::string AndroidPlatformNetwork::ConvertToRequest(ZeltoRequestBase& request) 
     transport::AddFlagFields(request, Configuration.get(), PlatformInfo.get(), *headers,
                              *parameters);
 
+    std::string url = address;
+    std::optional<std::string> body;
     if (CarriesQuery(method)) {
-        envelope["url"] = address + transport::BuildQuery(*parameters);
+        url += transport::BuildQuery(*parameters);
     } else {
         // Dumped once: the same text is signed and sent.
-        const std::string body = transport::ToJson(*parameters).dump();
-        envelope["body"] = body;
+        body = transport::ToJson(*parameters).dump();
         if (request.Signature()) {
-            for (const auto& [name, value] : request.SignatureHandler(body))
+            for (const auto& [name, value] : request.SignatureHandler(*body))
                 headers->Set(name, value);
         }
     }
-    envelope["headers"] = transport::ToJson(*headers);
+
+    // The envelope {"url", "method", "timeout", "body" (not for a query),
+    // "headers"}, written as its JSON object would dump it.
+    std::string envelope = "{\"url\":";
+    AppendJsonString(envelope, url);
+    envelope += ",\"method\":";
+    AppendJsonString(envelope, method);
+    envelope += ",\"timeout\":";
+    envelope +=
+        platform::OrderedJson(std::chrono::duration<double>(request.TimeOut()).count()).dump();
+    if (body) {
+        envelope += ",\"body\":";
+        AppendJsonString(envelope, *body);
+    }
+    envelope += ",\"headers\":{";
+    bool first = true;
+    for (const auto& [name, value] : *headers) {
+        if (!first)
+            envelope += ',';
+        first = false;
+        AppendJsonString(envelope, name);
+        envelope += ':';
+        AppendJsonString(envelope, value);
+    }
+    envelope += "}}";
 
     if (Logger::Enable()) {
-        Logger::Network(platform::Format(
-            "发起请求: {0} -> {1} | Headers -> {2}", method,
-            SecretMasking::MaskUrlQuery(envelope["url"].get_ref<const std::string&>()),
-            LoggedHeaders(*headers)));
+        Logger::Network(platform::Format("发起请求: {0} -> {1} | Headers -> {2}", method,
+                                         SecretMasking::MaskUrlQuery(url),
+                                         LoggedHeaders(*headers)));
     }
-    return envelope.dump();
+    return envelope;
 }
 
 void AndroidPlatformNetwork::Send(std::shared_ptr<ZeltoRequestBase> request,

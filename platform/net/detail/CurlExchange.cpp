@@ -242,11 +242,12 @@ HttpError ErrorOfCurlResult(int curlResult) {
     }
 }
 
-CurlExchange::CurlExchange(ExchangeSpec spec, std::function<bool()> abortRequested)
+CurlExchange::CurlExchange(ExchangeSpec spec, std::function<bool()> abortRequested,
+                           void* recycled)
     : state_(std::make_unique<State>()) {
     state_->spec = std::move(spec);
     state_->abortRequested = std::move(abortRequested);
-    state_->easy = curl_easy_init();
+    state_->easy = recycled ? static_cast<CURL*>(recycled) : curl_easy_init();
     if (!state_->easy) {
         throw std::runtime_error("Cannot create a libcurl handle");
     }
@@ -257,6 +258,13 @@ CurlExchange::~CurlExchange() = default;
 
 void* CurlExchange::Handle() const {
     return state_->easy;
+}
+
+void* CurlExchange::ReleaseHandle() {
+    CURL* easy = state_->easy;
+    state_->easy = nullptr;
+    curl_easy_reset(easy);
+    return easy;
 }
 
 ExchangeOutcome CurlExchange::Finish(int curlResult, bool stopped) {
@@ -277,46 +285,6 @@ ExchangeOutcome CurlExchange::Finish(int curlResult, bool stopped) {
         out.detail = state_->errorText;
     }
     return out;
-}
-
-ExchangeOutcome RunSingle(void* multiHandle, CurlExchange& exchange,
-                          const std::atomic<bool>& abort) {
-    auto* multi = static_cast<CURLM*>(multiHandle);
-    auto* easy = static_cast<CURL*>(exchange.Handle());
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-        throw std::runtime_error("Cannot start the transfer");
-    }
-    struct Remove {
-        CURLM* multi;
-        CURL* easy;
-        ~Remove() { curl_multi_remove_handle(multi, easy); }
-    } remove{multi, easy};
-
-    CURLcode rc = CURLE_OK;
-    bool aborted = false;
-    for (;;) {
-        int running = 0;
-        if (CURLMcode mc = curl_multi_perform(multi, &running); mc != CURLM_OK) {
-            throw std::runtime_error(curl_multi_strerror(mc));
-        }
-        if (running == 0) {
-            int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-                if (msg->msg == CURLMSG_DONE) {
-                    rc = msg->data.result;
-                }
-            }
-            break;
-        }
-        if (abort.load()) {
-            aborted = true;
-            break;
-        }
-        if (CURLMcode mc = curl_multi_poll(multi, nullptr, 0, 1000, nullptr); mc != CURLM_OK) {
-            throw std::runtime_error(curl_multi_strerror(mc));
-        }
-    }
-    return exchange.Finish(rc, aborted);
 }
 
 }  // namespace platform::detail

@@ -52,10 +52,12 @@ struct ExchangeOutcome {
 
 class CurlExchange {
 public:
-    // Sets up the easy handle. `abortRequested` is polled from libcurl's
-    // progress callback on the driving thread; true ends the transfer as
-    // Cancelled. Throws std::runtime_error when libcurl refuses an option.
-    CurlExchange(ExchangeSpec spec, std::function<bool()> abortRequested);
+    // Sets up the easy handle: `recycled` (a CURL* from ReleaseHandle) or a
+    // new one. `abortRequested` is polled from libcurl's progress callback on
+    // the driving thread; true ends the transfer as Cancelled. Throws
+    // std::runtime_error when libcurl refuses an option.
+    CurlExchange(ExchangeSpec spec, std::function<bool()> abortRequested,
+                 void* recycled = nullptr);
     ~CurlExchange();
     CurlExchange(const CurlExchange&) = delete;
     CurlExchange& operator=(const CurlExchange&) = delete;
@@ -65,16 +67,15 @@ public:
     // was stopped by its owner (`stopped`: Cancelled whatever the result).
     // Call once.
     ExchangeOutcome Finish(int curlResult, bool stopped);
+    // After Finish, once the handle is out of its multi handle: the handle,
+    // reset to libcurl's defaults, for a later exchange (the caller frees it
+    // with curl_easy_cleanup when it keeps it no longer).
+    void* ReleaseHandle();
 
     struct State;  // handles and what the callbacks gather
 
 private:
     std::unique_ptr<State> state_;
 };
-
-// Drives one exchange to its end on the calling thread with `multi` (a
-// CURLM* of the caller's, woken with curl_multi_wakeup after `abort` is
-// set). Throws std::runtime_error on a libcurl failure of the multi handle.
-ExchangeOutcome RunSingle(void* multi, CurlExchange& exchange, const std::atomic<bool>& abort);
 
 }  // namespace platform::detail

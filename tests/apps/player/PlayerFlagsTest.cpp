@@ -161,6 +161,7 @@ TEST(PlayerFlagsTest, GameArgumentsNetworkAndHelp) {
         {{"--platform", "Android"}, "bad value for --platform: Android"},
         {{"--platform", "ios"}, "bad value for --platform: ios"},
         {{"--open-urls", "shell"}, "bad value for --open-urls: shell"},
+        {{"--privacy-url", "http://pages.example.test"}, "bad value for --privacy-url: http://pages.example.test"},
     };
     for (const auto& c : bad) {
         EXPECT_FALSE(Parse(c.args, error)) << c.error;

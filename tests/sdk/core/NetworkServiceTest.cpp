@@ -166,6 +166,29 @@ TEST_F(NetworkServiceTest, GoldenSignedPostEnvelopeWithRecomputableSignature) {
                   nonce + R"(","timestamp":"1767225600","sign":")" + sign + R"("}})");
 }
 
+// The envelope is written as text: it must be exactly the JSON object's own
+// dump (parsing it and dumping it again gives the same bytes) for every
+// kind of character in the url, the body and the headers.
+TEST_F(NetworkServiceTest, EnvelopeTextIsTheDumpOfItsJsonObject) {
+    SetUpNetwork();
+    const std::vector<std::string> texts = {
+        "plain",      "quote \" and backslash \\", "tab\tnewline\ncarriage\rback\bfeed\f",
+        "bell\x07 unit\x1f del\x7f", "Zoë 中文 ✓", "", "slash / and < > &"};
+    for (const char* method : {"post", "get"}) {
+        for (const std::string& text : texts) {
+            auto request = std::make_shared<StoredMapRequest>(method, "/echo");
+            request->timeout = std::chrono::milliseconds(2500);
+            request->headers->Set("X-Text", text);
+            request->parameters->Set("text", text);
+            Outcome<ThingPtr> outcome;
+            Send<ThingPtr>(request, outcome);
+            const std::string envelope = http_->Last().envelope;
+            EXPECT_EQ(envelope, OrderedJson::parse(envelope).dump()) << method << " " << text;
+            EXPECT_EQ(OrderedJson::parse(envelope)["headers"]["X-Text"], text);
+        }
+    }
+}
+
 TEST_F(NetworkServiceTest, MethodCaseTimeOutAndEmptyParameters) {
     SetUpNetwork();
     struct Case {
