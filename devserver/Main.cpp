@@ -5,10 +5,12 @@
 //       [--assets-folder StreamingAssets] [--asset-system-folder yoo]
 //       [--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N]
 //       [--fail-init-info N] [--app-server-config <JSON file>] [--report-delay-ms N]
-//       [--perf-switches LIST]
+//       [--perf-switches LIST] [--live-port-file <file>] [--live-records N]
 //
 // Binds 127.0.0.1 only (port 0 = any free port), prints the port, serves
-// until SIGINT or SIGTERM.
+// until SIGINT or SIGTERM. Beside the HTTP server it runs the live
+// profiling server (websocket, another free port; "up_report" after
+// --live-records binary records, 6 by default).
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "devserver/DevServer.h"
+#include "devserver/LiveSessionServer.h"
 #include "platform/base/AtomicFile.h"
 
 namespace {
@@ -27,7 +30,7 @@ constexpr const char* kUsage =
     "[--package-path P] [--assets-folder NAME] [--asset-system-folder NAME] "
     "[--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N] "
     "[--fail-init-info N] [--app-server-config <JSON file>] [--report-delay-ms N] "
-    "[--perf-switches LIST] [--help]\n";
+    "[--perf-switches LIST] [--live-port-file <file>] [--live-records N] [--help]\n";
 
 int Usage(const std::string& error) {
     std::cerr << "quorvel_devserver: " << error << "\n" << kUsage;
@@ -52,6 +55,8 @@ bool ParseCount(const std::string& text, int& out) {
 int main(int argc, char** argv) {
     devserver::DevServerOptions options;
     std::string portFile;
+    std::string livePortFile;
+    devserver::LiveSessionOptions liveOptions;
     const std::map<std::string, devserver::RequestKind> failFlags = {
         {"--fail-version", devserver::RequestKind::Version},
         {"--fail-manifest", devserver::RequestKind::Manifest},
@@ -83,6 +88,12 @@ int main(int argc, char** argv) {
             options.perfSwitches = value;
         } else if (flag == "--port-file") {
             portFile = value;
+        } else if (flag == "--live-port-file") {
+            livePortFile = value;
+        } else if (flag == "--live-records") {
+            if (!ParseCount(value, count) || count == 0)
+                return Usage("bad record count " + value);
+            liveOptions.recordsBeforeReport = count;
         } else if (flag == "--package-path") {
             options.packagePath = value;
         } else if (flag == "--assets-folder") {
@@ -115,20 +126,27 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     devserver::DevServer server(options);
+    devserver::LiveSessionServer live(liveOptions);
     try {
         server.Start();
+        live.Start();
     } catch (const std::exception& e) {
         std::cerr << "quorvel_devserver: " << e.what() << "\n";
         return 1;
     }
     std::cout << "[devserver] listening on " << server.BaseUrl() << "\n"
               << "[devserver] content at " << server.ContentUrl() << "\n"
-              << "[devserver] port " << server.Port() << std::endl;
-    if (!portFile.empty()) {
+              << "[devserver] port " << server.Port() << "\n"
+              << "[devserver] live session on " << live.Url() << std::endl;
+    const std::pair<std::string, int> portFiles[] = {{portFile, server.Port()}, {livePortFile, live.Port()}};
+    for (const auto& [file, port] : portFiles) {
+        if (file.empty())
+            continue;
         try {
-            platform::WriteFileAtomically(portFile, std::to_string(server.Port()) + "\n");
+            platform::WriteFileAtomically(file, std::to_string(port) + "\n");
         } catch (const std::exception& e) {
             std::cerr << "quorvel_devserver: " << e.what() << "\n";
+            live.Stop();
             server.Stop();
             return 1;
         }
@@ -136,6 +154,7 @@ int main(int argc, char** argv) {
 
     int received = 0;
     sigwait(&signals, &received);
+    live.Stop();
     server.Stop();
     std::cout << "[devserver] stopped; " << server.Reports().size() << " report(s) received"
               << std::endl;

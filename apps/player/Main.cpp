@@ -47,6 +47,7 @@
 #include "sdk/account/ui/AccountUi.h"
 #include "sdk/core/ServiceApiAddresses.h"
 #include "sdk/core/ZeltoInitializer.h"
+#include "sdk/payments/ZeltoIAP.h"
 #include "sdk/player_services/privacy/PrivacySettings.h"
 #include "sdk/player_services/privacy/ZeltoPrivacy.h"
 
@@ -253,6 +254,7 @@ int main(int argc, char** argv) {
     host::android::RegisterAccountClasses();
     host::android::DeviceInfoClass::Register();
     Quorvel::Sdk::Core::RegisterCoreModules();
+    Quorvel::Sdk::Payments::RegisterPaymentModules();
     platform::ui::RegisterUiTypes();
     Quorvel::Sdk::Account::RegisterAccountUi();
     // Before the game's ZeltoInitializer::Start: no fallback agreement service.

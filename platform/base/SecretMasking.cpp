@@ -17,7 +17,7 @@ std::string Normalize(std::string_view name) {
     return n;
 }
 
-constexpr std::array<std::string_view, 29> kSecretNames = {"authorization",
+constexpr std::array<std::string_view, 35> kSecretNames = {"authorization",
                                                            "authorization_code",
                                                            "authorizationcode",
                                                            "chk_code",
@@ -45,7 +45,13 @@ constexpr std::array<std::string_view, 29> kSecretNames = {"authorization",
                                                            "session",
                                                            "signature",
                                                            "accesskeyid",
-                                                           "rawdata"};
+                                                           "rawdata",
+                                                           "receipt",
+                                                           "wechat_params",
+                                                           "extend_wechat",
+                                                           "prepare_id",
+                                                           "pay_method",
+                                                           "alipay_method"};
 constexpr std::array<std::string_view, 7> kSecretParts = {"password", "passwd", "pwd",    "token",
                                                           "secret",   "cookie", "mac_key"};
 

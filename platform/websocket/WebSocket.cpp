@@ -238,7 +238,11 @@ WebSocketError ErrorOf(WebSocketErrorCode code, std::string message) {
 
 struct WebSocket::Impl : std::enable_shared_from_this<WebSocket::Impl> {
     Impl(std::shared_ptr<WebSocketLoop::Impl> l, WebSocketOptions o)
-        : loop(std::move(l)), options(o), resolver(loop->io), stream(loop->io), deadline(loop->io) {}
+        : loop(std::move(l)), options(o), resolver(loop->io), stream(loop->io), deadline(loop->io) {
+        // Receives are read_some into the caller's buffer: nothing is held
+        // whole, so no limit of a message's length here (0: none).
+        stream.read_message_max(0);
+    }
 
     std::shared_ptr<WebSocketLoop::Impl> loop;  // outlives the Beast objects below
     const WebSocketOptions options;

@@ -55,6 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"JsonInsideAStringInsideAString",
                  R"({"body":"{\"data\":\"{\\\"token\\\":\\\"t\\\",\\\"n\\\":1}\"}"})",
                  R"({"body":"{\"data\":\"{\\\"token\\\":\\\"***\\\",\\\"n\\\":1}\"}"})"},
+        MaskCase{"PaymentParameters",
+                 R"({"order_id":"o1","receipt":"r","prepare_id":"p","pay_method":"m","alipay_method":"a",)"
+                 R"("wechat_params":{"sign":"s"},"extend_wechat":{"k":1},"tx_id":"t"})",
+                 R"({"order_id":"o1","receipt":"***","prepare_id":"***","pay_method":"***","alipay_method":"***",)"
+                 R"("wechat_params":"***","extend_wechat":"***","tx_id":"t"})"},
         MaskCase{
             "MoreSecretNames",
             R"({"identity_card":"1","id_card_no":"2","jwt":"3","ticket":"4","otp":"5","session":"6","ticket_id":7})",

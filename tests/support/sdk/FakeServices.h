@@ -32,6 +32,19 @@ private:
     std::string value_;
 };
 
+// A signed-in user's profile.
+class FakeProfile final : public Quorvel::Sdk::Core::IModelProfile {
+public:
+    explicit FakeProfile(std::string userId) : userId_(std::move(userId)) {}
+    std::string UserID() const override { return userId_; }
+    std::string UserName() const override { return "Guest " + userId_; }
+    bool IsGuest() const override { return true; }
+    std::string LoginOptionName() const override { return "Guest"; }
+
+private:
+    std::string userId_;
+};
+
 // An account service whose refresh the test scripts: by default it stores
 // `nextToken` and answers success at once.
 class FakeAccountService final : public Quorvel::Sdk::Core::IRegisterAccountService {
@@ -47,7 +60,7 @@ public:
         return token;
     }
     std::shared_ptr<const Quorvel::Sdk::Core::IModelProfile> Profile() const override {
-        return nullptr;
+        return profile;
     }
     void RefreshInnerToken(Quorvel::Sdk::Core::ResultCallable<> callable) override {
         ++refreshes;
@@ -61,6 +74,7 @@ public:
     platform::Json ExtraData() const override { return platform::Json::object(); }
 
     std::shared_ptr<const Quorvel::Sdk::Core::IModelInnerToken> token;  // null: signed out
+    std::shared_ptr<const Quorvel::Sdk::Core::IModelProfile> profile;   // null: nobody signed in
     std::string nextToken = "fresh-token";
     std::optional<Quorvel::Sdk::Core::ServiceError> refreshError;
     int refreshes = 0;

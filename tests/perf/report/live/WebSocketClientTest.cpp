@@ -242,6 +242,7 @@ TEST_P(WebSocketClientTest, BinaryFromTheServerRaisesNothing) {
     LoopbackWebSocketServer server;
     auto client = Connected(server);
     server.SendBinary(std::string(10000, '\x01'));
+    server.SendBinary(std::string(17u << 20, '\x02'));  // beyond Beast's default message limit
     server.SendBinary("tiny");
     server.SendText("after");
     ASSERT_TRUE(client->record.WaitFor("message:after"));

@@ -1,6 +1,8 @@
-#include "platform/base/Event.h"
+#include "platform/base/CallGate.h"
 
-namespace platform::detail {
+#include <algorithm>
+
+namespace platform {
 
 bool CallGate::Enter() {
     std::lock_guard lock(mutex_);
@@ -34,4 +36,4 @@ bool CallGate::IsClosed() const {
     return closed_;
 }
 
-}  // namespace platform::detail
+}  // namespace platform
