@@ -409,6 +409,7 @@ void PerfAnalyzer::Dispose() {
     S().isInit = false;
     S().frameIndex = 0;
     S().fps = 0;
+    PerfAnalyzerFrame::StopLogicThread();  // no drain reaches a cleared feature
     auto doomed = std::move(features);
     features.clear();
     for (const auto& f : doomed) f->Clear();

@@ -1,10 +1,12 @@
 #include "perf/PerfAnalyzerFeatures.h"
 
+#include "perf/capture/PerfAnalyzerFrame.h"
 #include "perf/capture/PerfAnalyzerKeyEventMessage.h"
 
 namespace Quorvel::Perf {
 
 void RegisterPerfAnalyzerFeatures() {
+    RegisterFrameFeature();
     RegisterKeyEventMessageFeature();
 }
 
