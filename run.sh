@@ -151,18 +151,22 @@ BASE_URL="http://127.0.0.1:$(tr -d '[:space:]' < "$PORT_FILE")"
 
 GAME_ARGS=(--game-arg "target=$TARGET")
 [ -n "$SCENARIO" ] && GAME_ARGS+=(--game-arg "scenario=$SCENARIO")
+# The sandbox payment runs in the SDK's Invitation environment.
+[ "$SCENARIO" = pay-sandbox ] && GAME_ARGS+=(--game-arg "environment=invitation")
 
 [ "$QUIET" -eq 1 ] || echo "[run] player against $BASE_URL, data in $DATA_DIR"
 set +e
 if [ "$QUIET" -eq 1 ]; then
   "$BUILD_DIR/apps/quorvel_player" \
     --content-url "$BASE_URL" --report-url "$BASE_URL" --sdk-url "$BASE_URL" \
+    --invitation-url "$BASE_URL" \
     --data "$DATA_DIR" --assets "$BUILD_DIR/sample/assets" --time-scale "$TIME_SCALE" \
     --network wifi "${GAME_ARGS[@]}" "${PLAYER_ARGS[@]}" > "$PLAYER_LOG" 2>&1
   PLAYER_EXIT=$?
 else
   "$BUILD_DIR/apps/quorvel_player" \
     --content-url "$BASE_URL" --report-url "$BASE_URL" --sdk-url "$BASE_URL" \
+    --invitation-url "$BASE_URL" \
     --data "$DATA_DIR" --assets "$BUILD_DIR/sample/assets" --time-scale "$TIME_SCALE" \
     --network wifi "${GAME_ARGS[@]}" "${PLAYER_ARGS[@]}"
   PLAYER_EXIT=$?

@@ -38,8 +38,10 @@ thread_local std::string tRouteNote;
 
 constexpr std::size_t kPrintedBodyLimit = 300;
 
-const RequestKind kAllKinds[] = {RequestKind::Version, RequestKind::Manifest, RequestKind::Bundle,
-                                 RequestKind::Report, RequestKind::InitInfo};
+const RequestKind kAllKinds[] = {RequestKind::Version,   RequestKind::Manifest,
+                                 RequestKind::Bundle,    RequestKind::Report,
+                                 RequestKind::InitInfo,  RequestKind::PayConfig,
+                                 RequestKind::PayOrder,  RequestKind::PayVerify};
 
 bool IsConnectionHeader(const std::string& name) {
     return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
@@ -84,6 +86,12 @@ const char* ToString(RequestKind kind) {
             return "report";
         case RequestKind::InitInfo:
             return "init_info";
+        case RequestKind::PayConfig:
+            return "pay_config";
+        case RequestKind::PayOrder:
+            return "pay_order";
+        case RequestKind::PayVerify:
+            return "pay_verify";
     }
     return "unknown";
 }
@@ -242,6 +250,7 @@ void DevServer::AddDefaultRoutes() {
     AddRoute("GET", "/1\\.0/report/get_config",
              [this](const httplib::Request& req, httplib::Response& res) { ServePerfConfig(req, res); });
     AddAccountRoutes();
+    AddPaymentRoutes();
 }
 
 void DevServer::ServePerfConfig(const httplib::Request& req, httplib::Response& res) {
@@ -261,6 +270,7 @@ void DevServer::ServePerfConfig(const httplib::Request& req, httplib::Response& 
                             {"time", now}};
     res.set_content(reply.dump(), "application/json");
 }
+void DevServer::NoteRoute(std::string note) { tRouteNote = std::move(note); }
 
 void DevServer::TakeControl(const httplib::Request& req, httplib::Response& res) {
     const auto kind = RequestKindFromString(req.get_param_value("kind"));

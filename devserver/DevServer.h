@@ -31,8 +31,9 @@
 namespace devserver {
 
 // Request kinds that can be told to fail.
-enum class RequestKind { Version, Manifest, Bundle, Report, InitInfo };
-// "version", "manifest", "bundle", "report", "init_info"
+enum class RequestKind { Version, Manifest, Bundle, Report, InitInfo, PayConfig, PayOrder, PayVerify };
+// "version", "manifest", "bundle", "report", "init_info", "pay_config",
+// "pay_order" (both order creations), "pay_verify" (sandbox verify, simulated status)
 const char* ToString(RequestKind kind);
 // The kind named by ToString's text.
 std::optional<RequestKind> RequestKindFromString(std::string_view name);
@@ -138,6 +139,11 @@ public:
     // What GET /v1/app/account_agreement_info answers (an
     // AccountAgreementModel: login_version, used_url, secret_url, child_url).
     void SetAgreementInfo(platform::OrderedJson info);
+    // The payment routes' "simulate_enable" (default true), for everyone or
+    // one user id, and the simulated order's "pay_status" (default 2).
+    void SetPaySimulate(bool enable);
+    void SetPaySimulateFor(const std::string& userId, bool enable);
+    void SetPayStatus(int payStatus);
 
 private:
     // A route that is not recorded as an API request (content, reports, control).
@@ -152,6 +158,11 @@ private:
     void ServePerfConfig(const httplib::Request& req, httplib::Response& res);
     // The account gateway's routes (devserver/AccountRoutes.cpp).
     void AddAccountRoutes();
+    // The payment gateway's routes (devserver/PaymentRoutes.cpp).
+    void AddPaymentRoutes();
+    bool PaySimulateFor(const std::string& userId) const;
+    // The note printed after the route's status (the route's thread).
+    static void NoteRoute(std::string note);
     // Counts the request; true when it must fail.
     bool CountAndCheckFailure(RequestKind kind);
     void Print(const std::string& line);
@@ -171,6 +182,10 @@ private:
     AccountStore accounts_;
     std::atomic<int> guestFailures_{0};
     platform::OrderedJson agreementInfo_;  // guarded by mutex_
+    std::atomic<bool> paySimulate_{true};
+    std::map<std::string, bool> paySimulateByUser_;  // guarded by mutex_
+    std::atomic<int> payStatus_{2};
+    std::atomic<int> orderCount_{0};
 };
 
 }  // namespace devserver

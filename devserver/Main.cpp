@@ -4,7 +4,9 @@
 //       [--package-path /Thornlark_App/CHANNEL_OFFICIAL/9/Android/]
 //       [--assets-folder StreamingAssets] [--asset-system-folder yoo]
 //       [--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N]
-//       [--fail-init-info N] [--app-server-config <JSON file>] [--report-delay-ms N]
+//       [--fail-init-info N] [--fail-pay-config N] [--fail-pay-order N] [--fail-pay-verify N]
+//       [--pay-simulate on|off] [--pay-status N]
+//       [--app-server-config <JSON file>] [--report-delay-ms N]
 //       [--perf-switches LIST] [--live-port-file <file>] [--live-records N]
 //
 // Binds 127.0.0.1 only (port 0 = any free port), prints the port, serves
@@ -29,7 +31,9 @@ constexpr const char* kUsage =
     "usage: quorvel_devserver --content <folder> [--port N] [--port-file <file>] "
     "[--package-path P] [--assets-folder NAME] [--asset-system-folder NAME] "
     "[--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N] "
-    "[--fail-init-info N] [--app-server-config <JSON file>] [--report-delay-ms N] "
+    "[--fail-init-info N] [--fail-pay-config N] [--fail-pay-order N] [--fail-pay-verify N] "
+    "[--pay-simulate on|off] [--pay-status N] "
+    "[--app-server-config <JSON file>] [--report-delay-ms N] "
     "[--perf-switches LIST] [--live-port-file <file>] [--live-records N] [--help]\n";
 
 int Usage(const std::string& error) {
@@ -63,7 +67,12 @@ int main(int argc, char** argv) {
         {"--fail-bundle", devserver::RequestKind::Bundle},
         {"--fail-report", devserver::RequestKind::Report},
         {"--fail-init-info", devserver::RequestKind::InitInfo},
+        {"--fail-pay-config", devserver::RequestKind::PayConfig},
+        {"--fail-pay-order", devserver::RequestKind::PayOrder},
+        {"--fail-pay-verify", devserver::RequestKind::PayVerify},
     };
+    bool paySimulate = true;
+    int payStatus = 2;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {
@@ -107,6 +116,14 @@ int main(int argc, char** argv) {
             if (!in)
                 return Usage("cannot read " + value);
             options.appServerConfig = text.str();
+        } else if (flag == "--pay-simulate") {
+            if (value != "on" && value != "off")
+                return Usage("bad --pay-simulate " + value + " (on|off)");
+            paySimulate = value == "on";
+        } else if (flag == "--pay-status") {
+            if (!ParseCount(value, count))
+                return Usage("bad pay status " + value);
+            payStatus = count;
         } else if (auto it = failFlags.find(flag); it != failFlags.end()) {
             if (!ParseCount(value, count))
                 return Usage("bad count " + value);
@@ -126,6 +143,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     devserver::DevServer server(options);
+    server.SetPaySimulate(paySimulate);
+    server.SetPayStatus(payStatus);
     devserver::LiveSessionServer live(liveOptions);
     try {
         server.Start();

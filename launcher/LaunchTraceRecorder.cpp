@@ -44,7 +44,9 @@ void LaunchTraceRecorder::Begin() {
     Save();
 
     platform::Spawn(LaunchTraceReporter::FlushQueue("prod"));
-    StageStart(LaunchTraceStage::LauncherStart);
+    // StageStart of the first stage without its save: the trace already
+    // holds it as the last stage, so that save would write the same text.
+    stageStartTimes[std::string(LaunchTraceStage::LauncherStart)] = LaunchTraceStorage::NowMs();
 }
 
 void LaunchTraceRecorder::Resume() {

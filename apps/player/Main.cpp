@@ -216,6 +216,12 @@ int main(int argc, char** argv) {
     AppConfig::SetHotUpdateDllName(flags.dllName);
     if (!flags.sdkBaseUrl.empty())
         Quorvel::Sdk::Core::ServiceApiSettings::SetDevelopLocal(flags.sdkBaseUrl, flags.sdkBaseUrl);
+    if (!flags.invitationBaseUrl.empty()) {
+        auto addresses = Quorvel::Sdk::Core::ServiceApiSettings::Get();
+        addresses.MainlandInvitationServiceApiBaseURL = flags.invitationBaseUrl;
+        addresses.OverseasInvitationServiceApiBaseURL = flags.invitationBaseUrl;
+        Quorvel::Sdk::Core::ServiceApiSettings::Set(addresses);
+    }
     if (!flags.agreementBaseUrl.empty()) {
         Quorvel::Sdk::Account::AgreementPageSettings::Set(
             Quorvel::Sdk::Account::AgreementPageAddresses::Under(flags.agreementBaseUrl));

@@ -68,6 +68,7 @@ const char* PlayerUsage() {
            "  --content-url         content server, scheme and host\n"
            "  --report-url          launch-report server, scheme and host\n"
            "  --sdk-url             SDK API gateway of the DevelopLocal environment (both targets)\n"
+           "  --invitation-url      SDK API gateway of the Invitation environment (both targets)\n"
            "  --privacy-url         base of the privacy module's agreement-version request\n"
            "  --agreement-url       the account agreement pages under URL (user_agreement.html,\n"
            "                        privacy_policy.html, child_privacy.html)\n"
@@ -118,6 +119,10 @@ std::optional<PlayerFlags> ParsePlayerFlags(int argc, const char* const* argv, s
         {"--sdk-url",
          [&](const std::string& v) {
              return flags.sdkBaseUrl = v, platform::IsAllowedServerUrl(v);
+         }},
+        {"--invitation-url",
+         [&](const std::string& v) {
+             return flags.invitationBaseUrl = v, platform::IsAllowedServerUrl(v);
          }},
         {"--privacy-url",
          [&](const std::string& v) {

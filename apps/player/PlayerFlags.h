@@ -14,6 +14,7 @@ namespace player {
 struct PlayerFlags {
     std::string contentBaseUrl;  // empty: the build's content server
     std::string reportBaseUrl;   // empty: the build's launch-report server
+    std::string invitationBaseUrl;  // empty: the build's Invitation gateways
     std::string sdkBaseUrl;      // empty: the build's DevelopLocal SDK gateways (both targets)
     std::string privacyBaseUrl;  // empty: the privacy module's default (mainland Release gateway)
     std::string agreementBaseUrl;  // empty: the build's account agreement pages

@@ -10,6 +10,7 @@
 // Launch arguments (platform::LaunchArguments, the player's --game-arg):
 //   target=mainland|overseas  the SDK's service target (default mainland)
 //   scenario=NAME             the scenario to run ("list": log the names)
+//   environment=invitation    the SDK's Invitation environment (else DevelopLocal)
 //
 // Exported types (see platform/modules/ModuleDescriptor.h):
 //   GameEntryState: static text Channel, int AppVersion, text RemoteMainURL
@@ -108,7 +109,10 @@ void OnServerConfigUpdated(const Sdk::AppServerConfigPtr& config) {
 void StartSdk() {
     try {
         auto configuration = std::make_shared<Sdk::ZeltoConfiguration>(kSdkAppId, LaunchTarget());
-        configuration->Environment = Sdk::ServiceEnvironment::DevelopLocal;
+        const auto environment = platform::LaunchArguments().Get("environment");
+        configuration->Environment = environment && *environment == "invitation"
+                                         ? Sdk::ServiceEnvironment::Invitation
+                                         : Sdk::ServiceEnvironment::DevelopLocal;
         configuration->Channel = GameEntryState::Channel;
         Sdk::NotificationCenter::Default().AddObserver(
             ServerConfigObserver(), Sdk::NotificationSdkKeys::ServerConfigUpdated,

@@ -503,8 +503,12 @@ bool SqliteKeyValueStore::Flush() {
         return false;  // lastError_ tells why since the open
     }
     try {
+        // One change is one statement, its own transaction.
+        const bool single = unsaved_.size() == 1;
         RetryWhileBusy([&] {
-            Exec(db_, Prepared(Sql::Begin));
+            if (!single) {
+                Exec(db_, Prepared(Sql::Begin));
+            }
             try {
                 Statement upsert(db_, Prepared(Sql::Upsert));
                 Statement remove(db_, Prepared(Sql::Remove));
@@ -517,9 +521,13 @@ bool SqliteKeyValueStore::Flush() {
                     stmt.Step();
                     stmt.Reset();
                 }
-                Exec(db_, Prepared(Sql::Commit));
+                if (!single) {
+                    Exec(db_, Prepared(Sql::Commit));
+                }
             } catch (...) {
-                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                if (!single) {
+                    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                }
                 throw;
             }
         });

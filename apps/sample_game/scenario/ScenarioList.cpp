@@ -9,6 +9,9 @@ platform::Task<void> PerfDeviceScenario(ScenarioRun& run);
 platform::Task<void> UiToastsScenario(ScenarioRun& run);
 platform::Task<void> PerfStartScenario(ScenarioRun& run);
 platform::Task<void> PerfShutdownScenario(ScenarioRun& run);
+platform::Task<void> PaySandboxScenario(ScenarioRun& run);
+platform::Task<void> PaySimulateOffScenario(ScenarioRun& run);
+platform::Task<void> PayOfflineScenario(ScenarioRun& run);
 
 namespace {
 
@@ -33,6 +36,16 @@ const ScenarioEntry kScenarios[] = {
      "the backend's switches order the analyzer off (run.sh --perf-switches -1): it shuts "
      "down without starting",
      &PerfShutdownScenario},
+    {"pay-sandbox",
+     "Invitation environment: a custom product paid on the sandbox pair at the backend "
+     "(Create, Paying, Completed with 99999, Success); a second Execute only warns",
+     &PaySandboxScenario},
+    {"pay-simulate-off",
+     "no payment SDK and simulation off: the payment ends Failed -2004, the next is accepted",
+     &PaySimulateOffScenario},
+    {"pay-offline",
+     "no network: Failed -2100, then the warning; the next Execute is accepted",
+     &PayOfflineScenario},
 };
 
 }  // namespace
