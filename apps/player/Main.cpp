@@ -44,6 +44,7 @@
 #include "platform/ui/render/FrameFiles.h"
 #include "platform/ui/render/SoftwareRenderer.h"
 #include "sdk/account/AccountAgreementManager.h"
+#include "sdk/account/RegisterModuleImpl.h"
 #include "sdk/account/ui/AccountUi.h"
 #include "sdk/core/ServiceApiAddresses.h"
 #include "sdk/core/ZeltoInitializer.h"
@@ -260,6 +261,7 @@ int main(int argc, char** argv) {
     host::android::RegisterAccountClasses();
     host::android::DeviceInfoClass::Register();
     Quorvel::Sdk::Core::RegisterCoreModules();
+    Quorvel::Sdk::Account::RegisterModuleImpl::PreRegisterModule();
     Quorvel::Sdk::Payments::RegisterPaymentModules();
     platform::ui::RegisterUiTypes();
     Quorvel::Sdk::Account::RegisterAccountUi();

@@ -175,8 +175,10 @@ public:
     // Null while nobody is signed in.
     virtual std::shared_ptr<const IModelProfile> Profile() const = 0;
     virtual void RefreshInnerToken(ResultCallable<> callable) = 0;
-    // The signed-in account's extra data (a JSON object; a snapshot).
-    virtual platform::Json ExtraData() const = 0;
+    // The signed-in account's extra data: the account service's one live
+    // JSON object (filled at login, emptied at logout, never replaced).
+    // Main thread.
+    virtual std::shared_ptr<platform::Json> ExtraData() const = 0;
 };
 
 // "quorvel.sdk.internal.agreement.service": addresses of the agreement pages.

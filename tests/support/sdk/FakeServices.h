@@ -71,13 +71,14 @@ public:
         token = std::make_shared<FakeInnerToken>(nextToken);
         callable.InvokeSuccess();
     }
-    platform::Json ExtraData() const override { return platform::Json::object(); }
+    std::shared_ptr<platform::Json> ExtraData() const override { return extraData; }
 
     std::shared_ptr<const Quorvel::Sdk::Core::IModelInnerToken> token;  // null: signed out
     std::shared_ptr<const Quorvel::Sdk::Core::IModelProfile> profile;   // null: nobody signed in
     std::string nextToken = "fresh-token";
     std::optional<Quorvel::Sdk::Core::ServiceError> refreshError;
     int refreshes = 0;
+    std::shared_ptr<platform::Json> extraData = std::make_shared<platform::Json>(platform::Json::object());
 
 private:
     Quorvel::Sdk::Core::Event<> login_;

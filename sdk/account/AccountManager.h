@@ -1,0 +1,104 @@
+#pragma once
+// The account module's session holder: the signed-in user's inner token,
+// profile and real-name extra data; the login history and the logout
+// service; the reactions to what the login flows report (LoginObserver) and
+// to a logout; the token refresh the transport asks for on HTTP 401.
+//
+// The session token is kept in the SDK storage under KInnerTokenKey() only
+// sealed (TokenVault, slot = the key). A plain value of an earlier version
+// is read and rewritten sealed at once; a sealed value that does not open is
+// no token (one warning that does not show it). Without a key the token
+// stays in memory. Main thread (a debug check where callbacks enter).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/Json.h"
+#include "sdk/account/AccountCallables.h"
+#include "sdk/account/LoginHistoryRecord.h"
+#include "sdk/account/LoginObserver.h"
+#include "sdk/account/LoginOptions.h"
+#include "sdk/account/LoginService.h"
+#include "sdk/account/LogoutService.h"
+#include "sdk/core/NotificationCenter.h"
+#include "sdk/core/Configuration.h"
+#include "sdk/core/Services.h"
+
+namespace Quorvel::Sdk::Account {
+
+class AccountManager {
+public:
+    // Notifications the login reactions post (no payload).
+    static constexpr const char* kWillInnerLogin = "quorvel.sdk.will.inner.login.message";
+    static constexpr const char* kInnerLoginSuccess = "quorvel.sdk.inner.login.success.message";
+    static constexpr const char* kInnerLoginFailure = "quorvel.sdk.inner.login.failure.message";
+    static constexpr const char* kWillVerifyLimit = "quorvel.sdk.will.verify.limit.message";
+    static constexpr const char* kLoginSuccess = "quorvel.sdk.account.login.success.message";
+    static constexpr const char* kLoginFailure = "quorvel.sdk.account.login.failure.message";
+
+    AccountManager();
+
+    // Once: looks up the core modules, follows the server configuration,
+    // loads the string table, installs the reactions, sets up the history
+    // and the logout service, restores the stored token (no profile).
+    void Initialize();
+
+    // "{AppID}-{Mainland|Overseas}-InnerToken".
+    std::string KInnerTokenKey() const;
+
+    // Nothing without a token; else the logout service: clean-up, then the
+    // logout notification. The login history stays.
+    void Logout();
+
+    // A new token from the refresh token, stored and put in the history.
+    // Without a session: InnerTokenExpired (401) at once, nothing sent; an
+    // answer without a usable token fails with (-1, "服务端返回数据为空"),
+    // the old token staying.
+    void RefreshInnerToken(Core::ResultCallable<> callable);
+
+    void UpdateLoginOptions(const std::vector<Core::AppAuthItem>& items);
+    void OnServerConfigUpdated(const Core::AppServerConfigPtr& config);
+
+    std::vector<LoginHistoryRecord::RecordView> GetLocalRecords() const;
+    void RemoveRecord(const std::string& uid);
+
+    bool IsLoginStarted() const { return isLoginStartFlag_; }
+    // The callable of the running login (the flows' entry points set it).
+    void SetUserLoginCallable(std::shared_ptr<const LoginCallable> callable) {
+        userLoginCallable_ = std::move(callable);
+    }
+
+    // Filled by the constructor, in the order of the fields.
+    const std::shared_ptr<platform::Json> ExtraData;  // one object for the process
+    std::vector<LoginOptionsPtr> CurrentLoginOptions;
+    LoginHistoryRecord loginRecord;
+    LoginService loginService;  // holds the observer the reactions are set on
+    LogoutService logoutService;
+
+    InnerTokenPtr CurrentInnerToken;     // null: no session
+    UserProfilePtr CurrentUserProfile;   // null until a login completed
+
+private:
+    void InstallLoginReactions();
+    void InstallLogoutReaction();
+    void OnLoginUserSuccess(const AccessTokenPtr& token, const UserProfilePtr& profile);
+    void OnLoginUserFailure(bool isAPI, const Core::ServiceError& error);
+    void OnCompleted();
+    void OnSwitchAccountSuccess(const InnerTokenPtr& innerToken, const AccessTokenPtr& accessToken,
+                                const UserProfilePtr& profile);
+    void StoreInnerToken();
+    InnerTokenPtr LoadInnerToken();
+
+    std::shared_ptr<Core::IRegisterConfiguration> configuration_;
+    std::shared_ptr<Core::IRegisterDataStorage> dataStorage_;
+    std::shared_ptr<Core::IRegisterNetwork> network_;
+    std::shared_ptr<Core::IRegisterLocalization> localization_;
+    std::shared_ptr<Core::IRegisterNativePlatformInfo> platformInfo_;  // looked up, not used
+    Core::NotificationObserver serverConfigObserver_;
+    bool retryLoginFromUI_ = false;
+    bool isLoginStartFlag_ = false;
+    std::shared_ptr<const LoginCallable> userLoginCallable_;  // null: none
+    std::shared_ptr<const Core::ResultCallable<AccessTokenPtr>> switchAccountCallable_;
+};
+
+}  // namespace Quorvel::Sdk::Account

@@ -1,0 +1,57 @@
+#pragma once
+// The account services' SDK module, "quorvel.sdk.internal.account.service"
+// (level 110): every other module reaches the session through it (the
+// transport reads the inner token and asks for a refresh on HTTP 401). It
+// owns the session manager and raises the login and logout events when
+// their notifications are posted. Main thread.
+#include <memory>
+#include <string>
+
+#include "sdk/account/AccountManager.h"
+#include "sdk/account/MiniGameConfig.h"
+#include "sdk/core/ModuleRegister.h"
+#include "sdk/core/NotificationCenter.h"
+#include "sdk/core/Services.h"
+
+namespace Quorvel::Sdk::Account {
+
+class AccountService final : public Core::IRegisterAccountService {
+public:
+    // The process's instance, made on first use (thread-safe).
+    static const std::shared_ptr<AccountService>& Instance();
+
+    Core::Event<>& OnLoginEvent() override { return onLogin_; }
+    Core::Event<>& OnLogoutEvent() override { return onLogout_; }
+    std::shared_ptr<const Core::IModelInnerToken> InnerToken() const override {
+        return Manager.CurrentInnerToken;
+    }
+    std::shared_ptr<const Core::IModelProfile> Profile() const override {
+        return Manager.CurrentUserProfile;
+    }
+    // Info "触发刷新内部令牌", then the manager's refresh.
+    void RefreshInnerToken(Core::ResultCallable<> callable) override;
+    // The manager's dictionary itself.
+    std::shared_ptr<platform::Json> ExtraData() const override { return Manager.ExtraData; }
+
+    std::string Identifier() const override { return Core::ServiceIdentifier::AccountService; }
+    int Level() const override { return Core::ModuleLevel::AccountService; }
+    // Subscribes the two events' notifications, looks up the network, sets up
+    // the manager, the bridge and the analytics reporter; "初始化成功".
+    void Setup() override;
+
+    void Logout() { Manager.Logout(); }
+    void OpenWechatMiniGame(const ZSDKWeChatExtraConfig& config);
+    std::shared_ptr<Core::IRegisterNetwork> NetworkService() const { return network_; }
+
+    AccountManager Manager;
+
+    AccountService() = default;  // Instance() for the module; tests make their own
+
+private:
+    Core::Event<> onLogin_;
+    Core::Event<> onLogout_;
+    std::shared_ptr<Core::IRegisterNetwork> network_;
+    Core::NotificationObserver observer_;
+};
+
+}  // namespace Quorvel::Sdk::Account
