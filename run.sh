@@ -7,7 +7,8 @@
 #   ./run.sh [--scenario NAME|list] [--target mainland|overseas]
 #            [--server-config FILE] [--fail-version N] [--fail-manifest N]
 #            [--fail-bundle N] [--fail-report N] [--fail-init-info N]
-#            [--time-scale X] [--fresh] [--help] [-- PLAYER FLAGS...]
+#            [--perf-switches LIST] [--time-scale X] [--fresh] [--help]
+#            [-- PLAYER FLAGS...]
 #
 #   --scenario NAME    after the boot the sample game runs scenario NAME
 #                      against the backend and quits; "list" prints the names
@@ -18,6 +19,7 @@
 #   --fail-bundle N    the first N module-download attempts fail
 #   --fail-report N    the first N launch-report requests fail
 #   --fail-init-info N the first N server-configuration requests fail
+#   --perf-switches L  the analyzer's switch reply closes these ids ("-1": off)
 #   --time-scale X     game-time speed of the player (retry waits), default 1
 #   --fresh            start with an empty data folder (no cache, no trace)
 #   -- FLAGS...        passed to the player unchanged (quorvel_player --help)
@@ -30,7 +32,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 usage() {
-  sed -n '7,23p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '7,25p' "$0" | sed 's/^# \{0,1\}//'
 }
 bad_usage() {
   echo "run.sh: $*" >&2
@@ -43,7 +45,7 @@ count() {
 }
 
 FAIL_VERSION=0 FAIL_MANIFEST=0 FAIL_BUNDLE=0 FAIL_REPORT=0 FAIL_INIT_INFO=0
-TIME_SCALE=1 FRESH=0 SCENARIO="" TARGET=mainland SERVER_CONFIG=""
+TIME_SCALE=1 FRESH=0 SCENARIO="" TARGET=mainland SERVER_CONFIG="" PERF_SWITCHES=""
 PLAYER_ARGS=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -59,6 +61,7 @@ while [ $# -gt 0 ]; do
     --fail-bundle) count "$1" "${2:-}"; FAIL_BUNDLE=$2; shift 2 ;;
     --fail-report) count "$1" "${2:-}"; FAIL_REPORT=$2; shift 2 ;;
     --fail-init-info) count "$1" "${2:-}"; FAIL_INIT_INFO=$2; shift 2 ;;
+    --perf-switches) [ $# -ge 2 ] || bad_usage "--perf-switches needs a list"; PERF_SWITCHES=$2; shift 2 ;;
     --time-scale) [ $# -ge 2 ] || bad_usage "--time-scale needs a value"; TIME_SCALE=$2; shift 2 ;;
     --fresh) FRESH=1; shift ;;
     -h|--help) usage; exit 0 ;;
@@ -133,6 +136,7 @@ ANALYTICS_KEY_FILE="$RUN_TMP/analytics.key"
    "$(od -An -N24 -tx1 /dev/urandom | tr -d ' \n')" > "$ANALYTICS_KEY_FILE")
 BACKEND_ARGS+=(--analytics-key-file "$ANALYTICS_KEY_FILE"
   --abtest-experiments scripts/abtest/experiments.json)
+[ -n "$PERF_SWITCHES" ] && BACKEND_ARGS+=(--perf-switches "$PERF_SWITCHES")
 
 # The backend's output goes to its log and, through tee, to the screen.
 mkfifo "$RUN_TMP/backend.fifo"

@@ -252,10 +252,29 @@ void DevServer::AddDefaultRoutes() {
     AddRoute(
         "GET", "/v2/app/init_info",
         [this](const httplib::Request& req, httplib::Response& res) { ServeInitInfo(req, res); });
+    AddRoute("GET", "/1\\.0/report/get_config",
+             [this](const httplib::Request& req, httplib::Response& res) { ServePerfConfig(req, res); });
     AddAccountRoutes();
     AddPaymentRoutes();
 }
 
+void DevServer::ServePerfConfig(const httplib::Request& req, httplib::Response& res) {
+    // The decoded facts the analyzer sent (no secret among them).
+    std::string facts;
+    for (const char* name : {"device", "memory_size", "processor_frequency", "processor_count",
+                             "device_soc"}) {
+        if (req.has_param(name))
+            facts += std::string(facts.empty() ? "" : ", ") + name + "=\"" + req.get_param_value(name) + "\"";
+    }
+    Print("perf switches asked: " + facts);
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    nlohmann::json reply = {{"feature", options_.perfSwitches},
+                            {"device_level", options_.perfDeviceLevel},
+                            {"time", now}};
+    res.set_content(reply.dump(), "application/json");
+}
 void DevServer::NoteRoute(std::string note) { tRouteNote = std::move(note); }
 
 void DevServer::TakeControl(const httplib::Request& req, httplib::Response& res) {

@@ -61,6 +61,11 @@ struct DevServerOptions {
     std::chrono::milliseconds reportDelay{0};
     // The body of GET /v2/app/init_info (a JSON AppServerConfig).
     std::string appServerConfig = kDefaultAppServerConfig;
+    // The analyzer's switch reply GET /1.0/report/get_config: "feature" (the
+    // switch ids to close, "-1" orders the analyzer off), "device_level",
+    // and "time" (the backend's clock, Unix seconds).
+    std::string perfSwitches;
+    int perfDeviceLevel = 2;
     // An idle kept-alive connection is closed after this long; stopping the
     // server waits for open ones (tests whose client keeps connections use 1).
     int keepAliveSeconds = 5;
@@ -156,6 +161,7 @@ private:
     void TakeReport(const httplib::Request& req, httplib::Response& res, const std::string& env,
                     bool batch);
     void ServeInitInfo(const httplib::Request& req, httplib::Response& res);
+    void ServePerfConfig(const httplib::Request& req, httplib::Response& res);
     // The account gateway's routes (devserver/AccountRoutes.cpp).
     void AddAccountRoutes();
     // The payment gateway's routes (devserver/PaymentRoutes.cpp).

@@ -8,7 +8,7 @@
 //       [--pay-simulate on|off] [--pay-status N]
 //       [--fail-collect N] [--analytics-key-file F] [--abtest-experiments F]
 //       [--app-server-config <JSON file>] [--report-delay-ms N]
-//       [--live-port-file <file>] [--live-records N]
+//       [--perf-switches LIST] [--live-port-file <file>] [--live-records N]
 //   --analytics-key-file F: "<key id>\n<secret>\n" (0600) for POST /v1/collect;
 //   --fail-collect N: the first N collects answer 503
 //   --abtest-experiments F: with the key file, the A/B service answers the
@@ -43,7 +43,7 @@ constexpr const char* kUsage =
     "[--pay-simulate on|off] [--pay-status N] "
     "[--fail-collect N] [--analytics-key-file F] [--abtest-experiments F] "
     "[--app-server-config <JSON file>] [--report-delay-ms N] "
-    "[--live-port-file <file>] [--live-records N] [--help]\n";
+    "[--perf-switches LIST] [--live-port-file <file>] [--live-records N] [--help]\n";
 
 int Usage(const std::string& error) {
     std::cerr << "quorvel_devserver: " << error << "\n" << kUsage;
@@ -110,6 +110,8 @@ int main(int argc, char** argv) {
             analyticsKeyFile = value;
         } else if (flag == "--abtest-experiments") {
             abTestExperimentsFile = value;
+        } else if (flag == "--perf-switches") {
+            options.perfSwitches = value;
         } else if (flag == "--port-file") {
             portFile = value;
         } else if (flag == "--live-port-file") {

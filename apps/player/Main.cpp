@@ -31,7 +31,9 @@
 #include "host/android/AccountWrapper.h"
 #include "host/android/CoreClasses.h"
 #include "host/android/event_analyzer/EventAnalyzer.h"
+#include "apps/player/PerfConsole.h"
 #include "host/android/perf_analyzer/DeviceInfoClass.h"
+#include "perf/PerfAnalyzerFeatures.h"
 #include "launcher/AppConfig.h"
 #include "launcher/LaunchTraceClient.h"
 #include "platform/engine/LaunchArguments.h"
@@ -270,6 +272,9 @@ int main(int argc, char** argv) {
     // Before the game's ZeltoInitializer::Start: no fallback agreement service.
     Quorvel::Sdk::Privacy::RegisterPrivacyModules();
     Quorvel::Sdk::Privacy::RegisterPrivacyUiTypes();
+    Quorvel::Perf::RegisterPerfAnalyzerFeatures();
+    if (flags.perfConsole)
+        player::InstallPerfConsole();
 
     // The font lays out every text, so hit boxes match what is drawn.
     std::shared_ptr<platform::ui::Font> font;

@@ -7,6 +7,8 @@ namespace sample {
 platform::Task<void> SdkConfigScenario(ScenarioRun& run);
 platform::Task<void> PerfDeviceScenario(ScenarioRun& run);
 platform::Task<void> UiToastsScenario(ScenarioRun& run);
+platform::Task<void> PerfStartScenario(ScenarioRun& run);
+platform::Task<void> PerfShutdownScenario(ScenarioRun& run);
 platform::Task<void> PaySandboxScenario(ScenarioRun& run);
 platform::Task<void> PaySimulateOffScenario(ScenarioRun& run);
 platform::Task<void> PayOfflineScenario(ScenarioRun& run);
@@ -29,6 +31,14 @@ const ScenarioEntry kScenarios[] = {
      "the public toast warns and fades out, then an alert waits for its button (pressed by "
      "the UI walk: -- --ui-script scripts/ui/demo-toasts.json)",
      &UiToastsScenario},
+    {"perf-start",
+     "the game starts the analyzer: remote switches, features in table order, ten 0.5 s "
+     "samples, key events, dispose (-- --perf-console: the text debug console)",
+     &PerfStartScenario},
+    {"perf-shutdown",
+     "the backend's switches order the analyzer off (run.sh --perf-switches -1): it shuts "
+     "down without starting",
+     &PerfShutdownScenario},
     {"pay-sandbox",
      "Invitation environment: a custom product paid on the sandbox pair at the backend "
      "(Create, Paying, Completed with 99999, Success); a second Execute only warns",
