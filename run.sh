@@ -7,7 +7,8 @@
 #   ./run.sh [--scenario NAME|list] [--target mainland|overseas]
 #            [--server-config FILE] [--fail-version N] [--fail-manifest N]
 #            [--fail-bundle N] [--fail-report N] [--fail-init-info N]
-#            [--agreement-version N] [--time-scale X] [--fresh] [--help]
+#            [--agreement-version N] [--perf-switches LIST] [--time-scale X]
+#            [--fresh] [--help]
 #            [-- PLAYER FLAGS...]
 #
 #   --scenario NAME    after the boot the sample game runs scenario NAME
@@ -20,6 +21,7 @@
 #   --fail-report N    the first N launch-report requests fail
 #   --fail-init-info N the first N server-configuration requests fail
 #   --agreement-version N  the agreement version the backend reports (1)
+#   --perf-switches L  the analyzer's switch reply closes these ids ("-1": off)
 #   --time-scale X     game-time speed of the player (retry waits), default 1
 #   --fresh            start with an empty data folder (no cache, no trace)
 #   -- FLAGS...        passed to the player unchanged (quorvel_player --help);
@@ -33,7 +35,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 usage() {
-  sed -n '7,26p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '7,28p' "$0" | sed 's/^# \{0,1\}//'
 }
 bad_usage() {
   echo "run.sh: $*" >&2
@@ -46,7 +48,7 @@ count() {
 }
 
 FAIL_VERSION=0 FAIL_MANIFEST=0 FAIL_BUNDLE=0 FAIL_REPORT=0 FAIL_INIT_INFO=0
-TIME_SCALE=1 FRESH=0 SCENARIO="" TARGET=mainland SERVER_CONFIG="" AGREEMENT_VERSION=1
+TIME_SCALE=1 FRESH=0 SCENARIO="" TARGET=mainland SERVER_CONFIG="" AGREEMENT_VERSION=1 PERF_SWITCHES=""
 PLAYER_ARGS=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -63,6 +65,7 @@ while [ $# -gt 0 ]; do
     --fail-report) count "$1" "${2:-}"; FAIL_REPORT=$2; shift 2 ;;
     --fail-init-info) count "$1" "${2:-}"; FAIL_INIT_INFO=$2; shift 2 ;;
     --agreement-version) count "$1" "${2:-}"; AGREEMENT_VERSION=$2; shift 2 ;;
+    --perf-switches) [ $# -ge 2 ] || bad_usage "--perf-switches needs a list"; PERF_SWITCHES=$2; shift 2 ;;
     --time-scale) [ $# -ge 2 ] || bad_usage "--time-scale needs a value"; TIME_SCALE=$2; shift 2 ;;
     --fresh) FRESH=1; shift ;;
     -h|--help) usage; exit 0 ;;
@@ -129,6 +132,15 @@ BACKEND_ARGS=(--content "$BUILD_DIR/sample/content" --port 0 --port-file "$PORT_
   --fail-bundle $((FAIL_BUNDLE * 3)) --fail-report "$FAIL_REPORT"
   --fail-init-info "$FAIL_INIT_INFO" --agreement-version "$AGREEMENT_VERSION")
 [ -n "$SERVER_CONFIG" ] && BACKEND_ARGS+=(--app-server-config "$SERVER_CONFIG")
+# A random analytics key pair for this run, for the backend's ingest and the
+# game (a 0600 file in RUN_TMP; never in the source tree, never printed).
+ANALYTICS_KEY_FILE="$RUN_TMP/analytics.key"
+(umask 077
+ printf 'AK_%s\n%s\n' "$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')" \
+   "$(od -An -N24 -tx1 /dev/urandom | tr -d ' \n')" > "$ANALYTICS_KEY_FILE")
+BACKEND_ARGS+=(--analytics-key-file "$ANALYTICS_KEY_FILE"
+  --abtest-experiments scripts/abtest/experiments.json)
+[ -n "$PERF_SWITCHES" ] && BACKEND_ARGS+=(--perf-switches "$PERF_SWITCHES")
 
 # The backend's output goes to its log and, through tee, to the screen.
 mkfifo "$RUN_TMP/backend.fifo"
@@ -151,6 +163,7 @@ BASE_URL="http://127.0.0.1:$(tr -d '[:space:]' < "$PORT_FILE")"
 
 GAME_ARGS=(--game-arg "target=$TARGET")
 [ -n "$SCENARIO" ] && GAME_ARGS+=(--game-arg "scenario=$SCENARIO")
+GAME_ARGS+=(--game-arg "analytics_key_file=$ANALYTICS_KEY_FILE")
 # The sandbox payment runs in the SDK's Invitation environment.
 [ "$SCENARIO" = pay-sandbox ] && GAME_ARGS+=(--game-arg "environment=invitation")
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/engine/Player.h"
+
 class BenchFolder {
 public:
     BenchFolder() {
@@ -19,6 +21,14 @@ public:
         std::filesystem::remove_all(path_, ignored);
     }
     const std::filesystem::path& Path() const { return path_; }
+    // A Player's options on this folder and the manual clock.
+    platform::PlayerOptions ManualPlayerOptions() const {
+        platform::PlayerOptions options;
+        options.dataFolder = path_ / "data";
+        options.assetsFolder = path_ / "assets";
+        options.manualClock = true;
+        return options;
+    }
 
 private:
     std::filesystem::path path_;

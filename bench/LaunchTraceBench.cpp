@@ -23,11 +23,7 @@ constexpr int kPairsPerLaunch = 32;
 
 void BM_LaunchTraceStagePair(benchmark::State& state) {
     BenchFolder folder;
-    platform::PlayerOptions options;
-    options.dataFolder = folder.Path() / "data";
-    options.assetsFolder = folder.Path() / "assets";
-    options.manualClock = true;
-    platform::Player player(std::move(options));
+    platform::Player player(folder.ManualPlayerOptions());
     AppConfig::SetLaunchTraceReportBaseUrl("");  // nothing leaves the machine
 
     LaunchTraceRecorder recorder;

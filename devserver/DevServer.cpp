@@ -41,7 +41,8 @@ constexpr std::size_t kPrintedBodyLimit = 300;
 const RequestKind kAllKinds[] = {RequestKind::Version,   RequestKind::Manifest,
                                  RequestKind::Bundle,    RequestKind::Report,
                                  RequestKind::InitInfo,  RequestKind::PayConfig,
-                                 RequestKind::PayOrder,  RequestKind::PayVerify};
+                                 RequestKind::PayOrder,  RequestKind::PayVerify,
+                                 RequestKind::Collect,   RequestKind::ABTest};
 
 bool IsConnectionHeader(const std::string& name) {
     return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
@@ -92,6 +93,10 @@ const char* ToString(RequestKind kind) {
             return "pay_order";
         case RequestKind::PayVerify:
             return "pay_verify";
+        case RequestKind::Collect:
+            return "collect";
+        case RequestKind::ABTest:
+            return "abtest";
     }
     return "unknown";
 }
@@ -247,11 +252,30 @@ void DevServer::AddDefaultRoutes() {
     AddRoute(
         "GET", "/v2/app/init_info",
         [this](const httplib::Request& req, httplib::Response& res) { ServeInitInfo(req, res); });
+    AddRoute("GET", "/1\\.0/report/get_config",
+             [this](const httplib::Request& req, httplib::Response& res) { ServePerfConfig(req, res); });
     AddAccountRoutes();
     AddPlayerServicesRoutes();
     AddPaymentRoutes();
 }
 
+void DevServer::ServePerfConfig(const httplib::Request& req, httplib::Response& res) {
+    // The decoded facts the analyzer sent (no secret among them).
+    std::string facts;
+    for (const char* name : {"device", "memory_size", "processor_frequency", "processor_count",
+                             "device_soc"}) {
+        if (req.has_param(name))
+            facts += std::string(facts.empty() ? "" : ", ") + name + "=\"" + req.get_param_value(name) + "\"";
+    }
+    Print("perf switches asked: " + facts);
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    nlohmann::json reply = {{"feature", options_.perfSwitches},
+                            {"device_level", options_.perfDeviceLevel},
+                            {"time", now}};
+    res.set_content(reply.dump(), "application/json");
+}
 void DevServer::NoteRoute(std::string note) { tRouteNote = std::move(note); }
 
 void DevServer::TakeControl(const httplib::Request& req, httplib::Response& res) {

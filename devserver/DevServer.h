@@ -31,9 +31,12 @@
 namespace devserver {
 
 // Request kinds that can be told to fail.
-enum class RequestKind { Version, Manifest, Bundle, Report, InitInfo, PayConfig, PayOrder, PayVerify };
+enum class RequestKind {
+    Version, Manifest, Bundle, Report, InitInfo, PayConfig, PayOrder, PayVerify, Collect, ABTest
+};
 // "version", "manifest", "bundle", "report", "init_info", "pay_config",
-// "pay_order" (both order creations), "pay_verify" (sandbox verify, simulated status)
+// "pay_order" (both order creations), "pay_verify" (sandbox verify, simulated status),
+// "collect" (analytics ingest, answered 503), "abtest"
 const char* ToString(RequestKind kind);
 // The kind named by ToString's text.
 std::optional<RequestKind> RequestKindFromString(std::string_view name);
@@ -58,6 +61,11 @@ struct DevServerOptions {
     std::chrono::milliseconds reportDelay{0};
     // The body of GET /v2/app/init_info (a JSON AppServerConfig).
     std::string appServerConfig = kDefaultAppServerConfig;
+    // The analyzer's switch reply GET /1.0/report/get_config: "feature" (the
+    // switch ids to close, "-1" orders the analyzer off), "device_level",
+    // and "time" (the backend's clock, Unix seconds).
+    std::string perfSwitches;
+    int perfDeviceLevel = 2;
     // An idle kept-alive connection is closed after this long; stopping the
     // server waits for open ones (tests whose client keeps connections use 1).
     int keepAliveSeconds = 5;
@@ -129,6 +137,9 @@ public:
     // answers 500 {"code":500,"message":"injected failure"} and returns true.
     bool AnswerInjectedFailure(RequestKind kind, httplib::Response& res);
 
+    // One line of the backend's output (any thread).
+    void Note(const std::string& line) { Print(line); }
+
     // Any thread.
     std::vector<ReceivedReport> Reports() const;
     std::vector<ReceivedApiRequest> ApiRequests() const;
@@ -160,6 +171,7 @@ private:
     void TakeReport(const httplib::Request& req, httplib::Response& res, const std::string& env,
                     bool batch);
     void ServeInitInfo(const httplib::Request& req, httplib::Response& res);
+    void ServePerfConfig(const httplib::Request& req, httplib::Response& res);
     // The account gateway's routes (devserver/AccountRoutes.cpp).
     void AddAccountRoutes();
     // The privacy, announcement and help-page routes (devserver/PlayerServicesRoutes.cpp).

@@ -6,8 +6,13 @@
 //       [--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N]
 //       [--fail-init-info N] [--fail-pay-config N] [--fail-pay-order N] [--fail-pay-verify N]
 //       [--pay-simulate on|off] [--pay-status N]
+//       [--fail-collect N] [--analytics-key-file F] [--abtest-experiments F]
 //       [--app-server-config <JSON file>] [--report-delay-ms N]
-//       [--live-port-file <file>] [--live-records N]
+//       [--perf-switches LIST] [--live-port-file <file>] [--live-records N]
+//   --analytics-key-file F: "<key id>\n<secret>\n" (0600) for POST /v1/collect;
+//   --fail-collect N: the first N collects answer 503
+//   --abtest-experiments F: with the key file, the A/B service answers the
+//       experiments of this JSON array
 //
 // Binds 127.0.0.1 only (port 0 = any free port), prints the port, serves
 // until SIGINT or SIGTERM. Beside the HTTP server it runs the live
@@ -18,10 +23,13 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "devserver/ABTestBackend.h"
 #include "devserver/DevServer.h"
+#include "devserver/IngestBackend.h"
 #include "devserver/LiveSessionServer.h"
 #include "platform/base/AtomicFile.h"
 
@@ -33,10 +41,11 @@ constexpr const char* kUsage =
     "[--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N] "
     "[--fail-init-info N] [--fail-pay-config N] [--fail-pay-order N] [--fail-pay-verify N] "
     "[--pay-simulate on|off] [--pay-status N] "
+    "[--fail-collect N] [--analytics-key-file F] [--abtest-experiments F] "
     "[--app-server-config <JSON file>] [--report-delay-ms N] "
     "[--agreement-version N] [--agreement-mode ok|fail|hang] "
     "[--announcements list|no-list|broken-list] [--maintenance notice|empty|empty-id] "
-    "[--live-port-file <file>] [--live-records N] [--help]\n";
+    "[--perf-switches LIST] [--live-port-file <file>] [--live-records N] [--help]\n";
 
 int Usage(const std::string& error) {
     std::cerr << "quorvel_devserver: " << error << "\n" << kUsage;
@@ -72,7 +81,11 @@ int main(int argc, char** argv) {
         {"--fail-pay-config", devserver::RequestKind::PayConfig},
         {"--fail-pay-order", devserver::RequestKind::PayOrder},
         {"--fail-pay-verify", devserver::RequestKind::PayVerify},
+        {"--fail-collect", devserver::RequestKind::Collect},
+        {"--fail-abtest", devserver::RequestKind::ABTest},
     };
+    std::string analyticsKeyFile;
+    std::string abTestExperimentsFile;
     bool paySimulate = true;
     int payStatus = 2;
     for (int i = 1; i < argc; ++i) {
@@ -95,6 +108,12 @@ int main(int argc, char** argv) {
             if (!ParseCount(value, count))
                 return Usage("bad delay " + value);
             options.reportDelay = std::chrono::milliseconds(count);
+        } else if (flag == "--analytics-key-file") {
+            analyticsKeyFile = value;
+        } else if (flag == "--abtest-experiments") {
+            abTestExperimentsFile = value;
+        } else if (flag == "--perf-switches") {
+            options.perfSwitches = value;
         } else if (flag == "--port-file") {
             portFile = value;
         } else if (flag == "--live-port-file") {
@@ -154,10 +173,26 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     devserver::DevServer server(options);
+    std::unique_ptr<devserver::IngestBackend> ingest;
+    std::unique_ptr<devserver::ABTestBackend> abTest;
     server.SetPaySimulate(paySimulate);
     server.SetPayStatus(payStatus);
     devserver::LiveSessionServer live(liveOptions);
     try {
+        if (!analyticsKeyFile.empty()) {
+            const auto [keyId, secret] = devserver::ReadKeyPairFile(analyticsKeyFile);
+            ingest = std::make_unique<devserver::IngestBackend>(keyId, secret);
+            ingest->Install(server);
+            if (!abTestExperimentsFile.empty()) {
+                std::ifstream in(abTestExperimentsFile);
+                std::stringstream text;
+                text << in.rdbuf();
+                if (!in)
+                    throw std::runtime_error("cannot read " + abTestExperimentsFile);
+                abTest = std::make_unique<devserver::ABTestBackend>(keyId, secret, text.str());
+                abTest->Install(server);
+            }
+        }
         server.Start();
         live.Start();
     } catch (const std::exception& e) {
@@ -188,5 +223,7 @@ int main(int argc, char** argv) {
     server.Stop();
     std::cout << "[devserver] stopped; " << server.Reports().size() << " report(s) received"
               << std::endl;
+    if (ingest)
+        std::cout << "[devserver] " << ingest->SummaryLine() << std::endl;
     return 0;
 }

@@ -27,10 +27,14 @@
 #include "apps/player/SplashScene.h"
 #include "apps/player/StageProgress.h"
 #include "apps/player/UiWalk.h"
+#include "analytics/AnalyticsModules.h"
 #include "host/android/AccountWrapper.h"
 #include "host/android/CoreClasses.h"
 #include "host/android/CustomerWrapper4Engine.h"
+#include "host/android/event_analyzer/EventAnalyzer.h"
+#include "apps/player/PerfConsole.h"
 #include "host/android/perf_analyzer/DeviceInfoClass.h"
+#include "perf/PerfAnalyzerFeatures.h"
 #include "launcher/AppConfig.h"
 #include "launcher/LaunchTraceClient.h"
 #include "platform/engine/LaunchArguments.h"
@@ -260,8 +264,10 @@ int main(int argc, char** argv) {
     host::android::RegisterCoreClasses();
     host::android::RegisterAccountClasses();
     host::android::DeviceInfoClass::Register();
+    host::android::event_analyzer::RegisterEventAnalyzer();
     Quorvel::Sdk::Core::RegisterCoreModules();
     Quorvel::Sdk::Account::RegisterModuleImpl::PreRegisterModule();
+    Quorvel::Analytics::RegisterAnalyticsModules();
     Quorvel::Sdk::Payments::RegisterPaymentModules();
     platform::ui::RegisterUiTypes();
     Quorvel::Sdk::Account::RegisterAccountUi();
@@ -270,6 +276,9 @@ int main(int argc, char** argv) {
     Quorvel::Sdk::Privacy::RegisterPrivacyUiTypes();
     host::android::RegisterCustomerServiceClasses();
     Quorvel::Sdk::Customer::RegisterCustomerServiceModules();
+    Quorvel::Perf::RegisterPerfAnalyzerFeatures();
+    if (flags.perfConsole)
+        player::InstallPerfConsole();
 
     // The font lays out every text, so hit boxes match what is drawn.
     std::shared_ptr<platform::ui::Font> font;

@@ -61,6 +61,7 @@ const char* PlayerUsage() {
            "         [--frames-after-handoff N] [--linger-ms N] [--max-seconds N]\n"
            "         [--network wifi|carrier|none] [--game-arg KEY=VALUE]... [--screen WxH]\n"
            "         [--frames DIR] [--frame-every N] [--ui-script FILE] [--font FILE] [--help]\n"
+           "         [--perf-console]\n"
            "         [--open-urls browser|log]\n"
            "         [--privacy-url URL]\n"
            "         [--platform android|iphone|linux|webgl|windows|osx|editor]\n"
@@ -91,6 +92,8 @@ const char* PlayerUsage() {
            "  --ui-script           a UI walk: a JSON list of steps (wait, click, type, focus,\n"
            "                        blur, toggle, link, advance, shot, expect) run on the real clock\n"
            "  --font                the UI font, default " QUORVEL_PLAYER_DEFAULT_FONT "\n"
+           "  --perf-console        the analyzer's debug console as text lines (its view opens\n"
+           "                        when the game starts the analyzer with the console)\n"
            "  --open-urls           browser (default: xdg-open) or log (one line, no browser)\n"
            "  --help                this text\n"
            "exit code: 0 handed over (or the game's own code when it asked to quit with one),\n"
@@ -184,6 +187,10 @@ std::optional<PlayerFlags> ParsePlayerFlags(int argc, const char* const* argv, s
         if (flag == "--help" || flag == "-h") {
             flags.help = true;
             return flags;
+        }
+        if (flag == "--perf-console") {
+            flags.perfConsole = true;
+            continue;
         }
         auto it = setters.find(flag);
         if (it == setters.end()) {

@@ -35,6 +35,8 @@ struct PlayerFlags {
     // device layer by it).
     platform::RuntimePlatform platform = platform::RuntimePlatform::Android;
     bool help = false;  // --help: print the usage and exit 0
+    // --perf-console: the analyzer's debug console as text lines.
+    bool perfConsole = false;
     // The screen the engine reports (--screen WxH).
     int screenWidth = 1920;
     int screenHeight = 1080;

@@ -7,6 +7,7 @@
 #include "host/android/EnginePlayer.h"
 #include "host/android/HttpManager4Engine.h"
 #include "host/android/Logger4Engine.h"
+#include "host/android/SystemClockClass.h"
 #include "host/android/ZeltoSdkWrapper4Engine.h"
 #include "platform/android/AndroidClassRegistry.h"
 #include "platform/engine/Player.h"
@@ -21,6 +22,7 @@ void RegisterCoreClasses() {
     registry.RegisterFactory(kLogger4Engine, [] { return std::make_shared<Logger4Engine>(); });
     HttpManager4Engine::Register(registry);
     EnginePlayer::Register(registry);
+    SystemClockClass::Register(registry);
 }
 
 }  // namespace host::android

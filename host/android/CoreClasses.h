@@ -4,8 +4,8 @@ namespace host::android {
 
 // Registers com.quorvel.sdk.bridge.base.engine.ZeltoSdkWrapper4Engine,
 // com.quorvel.sdk.bridge.base.engine.Logger4Engine,
-// com.quorvel.sdk.bridge.base.engine.HttpManager4Engine and the engine's
-// player class (EnginePlayer.h) in the
+// com.quorvel.sdk.bridge.base.engine.HttpManager4Engine, the engine's
+// player class (EnginePlayer.h) and android.os.SystemClock in the
 // AndroidClassRegistry and attaches the core wrapper (its data folder and
 // facts) and the HTTP service to the current Player. The player calls it
 // at start-up, after the Player exists and before the SDK's start-up hook;

@@ -189,6 +189,12 @@ std::string NewGuidN() {
     return ToHex(bytes);
 }
 
+std::string NewGuidD() {
+    const std::string n = NewGuidN();
+    return n.substr(0, 8) + "-" + n.substr(8, 4) + "-" + n.substr(12, 4) + "-" + n.substr(16, 4) +
+           "-" + n.substr(20);
+}
+
 namespace {
 constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;

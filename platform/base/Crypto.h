@@ -21,6 +21,9 @@ std::string Base64Decode(std::string_view text);
 
 // A new random GUID as 32 lower-case hex digits ("N" form).
 std::string NewGuidN();
+// The same GUID form hyphenated, 36 characters ("D" form:
+// xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx).
+std::string NewGuidD();
 // Cryptographically random bytes.
 std::string RandomBytes(std::size_t n);
 

@@ -17,7 +17,7 @@ std::string Normalize(std::string_view name) {
     return n;
 }
 
-constexpr std::array<std::string_view, 35> kSecretNames = {"authorization",
+constexpr std::array<std::string_view, 36> kSecretNames = {"authorization",
                                                            "authorization_code",
                                                            "authorizationcode",
                                                            "chk_code",
@@ -51,7 +51,8 @@ constexpr std::array<std::string_view, 35> kSecretNames = {"authorization",
                                                            "extend_wechat",
                                                            "prepare_id",
                                                            "pay_method",
-                                                           "alipay_method"};
+                                                           "alipay_method",
+                                                           "x_signature"};
 constexpr std::array<std::string_view, 7> kSecretParts = {"password", "passwd", "pwd",    "token",
                                                           "secret",   "cookie", "mac_key"};
 

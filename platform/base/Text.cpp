@@ -1,5 +1,7 @@
 #include "platform/base/Text.h"
 
+#include <utility>
+
 #include <cstdint>
 
 namespace platform {
@@ -255,6 +257,49 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 }
 bool EndsWith(std::string_view s, std::string_view suffix) {
     return s.ends_with(suffix);
+}
+
+namespace {
+
+bool IsUnicodeWhiteSpace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+// The code point of the well-formed sequence at s[i] and its length; length
+// 0 for a byte that starts none.
+std::pair<char32_t, std::size_t> DecodeAt(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > s.size() || !IsValidUtf8(s.substr(i, len)))
+        return {0, 0};
+    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return {c, len};
+}
+
+}  // namespace
+
+std::string TrimUnicodeWhiteSpace(std::string_view s) {
+    std::size_t begin = 0;
+    while (begin < s.size()) {
+        const auto [c, len] = DecodeAt(s, begin);
+        if (len == 0 || !IsUnicodeWhiteSpace(c))
+            break;
+        begin += len;
+    }
+    std::size_t end = s.size();
+    while (end > begin) {
+        // Step back over continuation bytes to the sequence's first byte.
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+        const auto [c, len] = DecodeAt(s, start);
+        if (len != end - start || !IsUnicodeWhiteSpace(c))
+            break;
+        end = start;
+    }
+    return std::string(s.substr(begin, end - begin));
 }
 
 }  // namespace platform

@@ -31,6 +31,10 @@ std::string EscapeDataString(std::string_view s);
 std::string ToLowerAscii(std::string_view s);
 std::string ToUpperAscii(std::string_view s);
 std::string TrimAscii(std::string_view s);  // spaces, tabs, CR, LF
+// Trims Unicode white space (U+0009-U+000D, U+0020, U+0085, U+00A0, U+1680,
+// U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000) from both ends;
+// the bytes in between are kept as they are.
+std::string TrimUnicodeWhiteSpace(std::string_view s);
 bool EqualsIgnoreCaseAscii(std::string_view a, std::string_view b);
 bool StartsWith(std::string_view s, std::string_view prefix);
 bool EndsWith(std::string_view s, std::string_view suffix);

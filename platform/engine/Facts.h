@@ -56,6 +56,9 @@ struct AppFacts {
     // Our software renderer.
     std::string graphicsDeviceName = "Quorvel Software Renderer";
     std::string graphicsDeviceVersion = "Software 1.0";
+    std::string graphicsDeviceVendor = "Quorvel";
+    // The engine's name of the system language ("English", "ChineseSimplified", ...).
+    std::string systemLanguage = "English";
     bool supportsAsyncGPUReadback = true;  // its frame is read back from memory
 
     // Facts of this machine (device model, OS description, reachability,

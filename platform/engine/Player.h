@@ -86,6 +86,7 @@ public:
     double UnscaledTimeMs() const { return unscaledTimeMs_; }
     double DeltaTimeMs() const { return deltaMs_; }  // scaled
     std::int64_t FrameCount() const { return frameCount_; }
+    std::int64_t FixedDeltaMs() const { return options_.fixedDeltaMs; }  // game time a fixed step
     double TimeScale() const { return timeScale_; }
     void SetTimeScale(double scale);
 

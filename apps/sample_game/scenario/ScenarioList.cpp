@@ -10,9 +10,14 @@ platform::Task<void> UiToastsScenario(ScenarioRun& run);
 platform::Task<void> PrivacyScenario(ScenarioRun& run);
 platform::Task<void> OperationsScenario(ScenarioRun& run);
 platform::Task<void> HelpScenario(ScenarioRun& run);
+platform::Task<void> PerfStartScenario(ScenarioRun& run);
+platform::Task<void> PerfShutdownScenario(ScenarioRun& run);
 platform::Task<void> PaySandboxScenario(ScenarioRun& run);
 platform::Task<void> PaySimulateOffScenario(ScenarioRun& run);
 platform::Task<void> PayOfflineScenario(ScenarioRun& run);
+platform::Task<void> AnalyticsScenario(ScenarioRun& run);
+platform::Task<void> AnalyticsRetryScenario(ScenarioRun& run);
+platform::Task<void> ABTestScenario(ScenarioRun& run);
 
 namespace {
 
@@ -42,6 +47,14 @@ const ScenarioEntry kScenarios[] = {
      "the game opens the help page (signed out); the wrapper's line shows the site and the "
      "masked members; the contact-us notification opens it too",
      &HelpScenario},
+    {"perf-start",
+     "the game starts the analyzer: remote switches, features in table order, ten 0.5 s "
+     "samples, key events, dispose (-- --perf-console: the text debug console)",
+     &PerfStartScenario},
+    {"perf-shutdown",
+     "the backend's switches order the analyzer off (run.sh --perf-switches -1): it shuts "
+     "down without starting",
+     &PerfShutdownScenario},
     {"pay-sandbox",
      "Invitation environment: a custom product paid on the sandbox pair at the backend "
      "(Create, Paying, Completed with 99999, Success); a second Execute only warns",
@@ -52,6 +65,17 @@ const ScenarioEntry kScenarios[] = {
     {"pay-offline",
      "no network: Failed -2100, then the warning; the next Execute is accepted",
      &PayOfflineScenario},
+    {"analytics",
+     "analytics initialised with the run's key pair; three events and two mutations stored and "
+     "sent to the backend's ingest",
+     &AnalyticsScenario},
+    {"analytics-retry",
+     "the backend refuses the next two collects; the library keeps the batch and sends it again",
+     &AnalyticsRetryScenario},
+    {"abtest",
+     "A/B experiments fetched with the signed request; a second fetch answers from the cache, "
+     "a forced one sends again",
+     &ABTestScenario},
 };
 
 }  // namespace

@@ -1,0 +1,62 @@
+#pragma once
+// The analyzer's public entry point for the game: start and stop, scene,
+// player, versions, quality, tags and custom lines, timed sections, a few
+// device facts. Every entry but the queries does nothing while the facade
+// is not initialised, and the feature it reaches does nothing while that
+// feature is off.
+//
+// Threads: the game calls it on the main thread; SetLog and SetTag may also
+// come from analyzer workers (isInit is atomic; the key-event log locks).
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Quorvel::Perf {
+
+class PerfAnalyzer;
+
+class PerfAnalyzerAgent {
+public:
+    static bool IsInit();
+    // upType: PerfAnalyzerToken::UploadTypeEnum (Default 0, Dev 1, Global 2).
+    static void Init(const std::string& token, int upType, const std::string& scene,
+                     bool showDebugConsole);
+    static void Dispose();
+    static void SetOnStartFeatureCallBack(std::function<void()> callBack);
+
+    static void SaveReport();
+    static void SetSceneSign(const std::string& scene);
+    static void LoginScene(const std::string& scene);
+    static void SetReportSign(const std::string& reportSign);
+    static void SetPlayerId(const std::string& id);
+    static void SetTestPlayerId(const std::string& id);
+    static void SetQuality(const std::string& quality);
+    static void SetGameVersion(const std::string& version);
+    static void SetBuildPackageName(const std::string& value);
+    static void SetProfilerLevel(std::int32_t value);
+    static void SetTag(const std::string& tag);
+    static void SetLog(const std::string& info);
+    // Runs func once in every state; while initialised its real time goes
+    // to the key events. An exception of func passes to the caller.
+    static void UseTimeLog(const std::string& tag, const std::function<void()>& func);
+    static void UseMainThread();
+    static void SetFpsCustomBtn(const std::string& name,
+                                std::function<void(std::int32_t)> callBack);
+    static void ChangeFpsCustomBtnName(std::int32_t id, const std::string& name);
+    static std::int32_t GetDeviceUseMemory();
+    static float GetFps();
+
+    // Queries that answer also when not initialised.
+    static std::int32_t GetDeviceLevel();
+    static bool IsStartPerfDog();
+    static std::vector<std::int32_t> GetSupportedRefresh();
+    static std::int32_t GetCurrentRefreshRate();
+
+    // The core of the current run (tests, diagnostics).
+    static std::shared_ptr<PerfAnalyzer> Manager();
+};
+
+}  // namespace Quorvel::Perf
