@@ -108,7 +108,10 @@ DevTokenPair AccountStore::IssueTokens(const std::string& userId,
     const std::int64_t expiresAt = now_() + kAccessTokenSeconds;
     DevTokenPair pair{MintAccessToken(userId, account.loginCategory, expiresAt),
                       platform::ToHex(platform::RandomBytes(24)), kAccessTokenSeconds};
-    accessTokens_[pair.accessToken] = AccessGrant{userId, expiresAt};
+    const bool expired = expireNext_ > 0;
+    if (expired)
+        --expireNext_;
+    accessTokens_[pair.accessToken] = AccessGrant{userId, expired ? 0 : expiresAt};
     refreshTokens_[pair.refreshToken] = userId;
     return pair;
 }
@@ -139,6 +142,11 @@ void AccountStore::ExpireAccessToken(const std::string& accessToken) {
     std::lock_guard lock(mutex_);
     if (auto it = accessTokens_.find(accessToken); it != accessTokens_.end())
         it->second.expiresAt = 0;
+}
+
+void AccountStore::ExpireNextAccessTokens(int count) {
+    std::lock_guard lock(mutex_);
+    expireNext_ = count;
 }
 
 platform::OrderedJson AccountStore::ProfileJson(const std::string& userId) const {

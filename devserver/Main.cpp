@@ -9,6 +9,7 @@
 //       [--fail-collect N] [--analytics-key-file F] [--abtest-experiments F]
 //       [--app-server-config <JSON file>] [--report-delay-ms N]
 //       [--perf-switches LIST] [--live-port-file <file>] [--live-records N]
+//       [--limit-code N] [--verification-code C] [--expire-first-tokens N]
 //   --analytics-key-file F: "<key id>\n<secret>\n" (0600) for POST /v1/collect;
 //   --fail-collect N: the first N collects answer 503
 //   --abtest-experiments F: with the key file, the A/B service answers the
@@ -45,7 +46,8 @@ constexpr const char* kUsage =
     "[--app-server-config <JSON file>] [--report-delay-ms N] "
     "[--agreement-version N] [--agreement-mode ok|fail|hang] "
     "[--announcements list|no-list|broken-list] [--maintenance notice|empty|empty-id] "
-    "[--perf-switches LIST] [--live-port-file <file>] [--live-records N] [--help]\n";
+    "[--perf-switches LIST] [--live-port-file <file>] [--live-records N] "
+    "[--limit-code N] [--verification-code C] [--expire-first-tokens N] [--help]\n";
 
 int Usage(const std::string& error) {
     std::cerr << "quorvel_devserver: " << error << "\n" << kUsage;
@@ -146,6 +148,16 @@ int main(int argc, char** argv) {
             options.announcementsMode = value;
         } else if (flag == "--maintenance" && (value == "notice" || value == "empty" || value == "empty-id")) {
             options.maintenanceMode = value;
+        } else if (flag == "--limit-code") {
+            if (!ParseCount(value, count))
+                return Usage("bad limit code " + value);
+            options.limitCode = count;
+        } else if (flag == "--verification-code" && !value.empty()) {
+            options.verificationCode = value;
+        } else if (flag == "--expire-first-tokens") {
+            if (!ParseCount(value, count))
+                return Usage("bad count " + value);
+            options.expireFirstTokens = count;
         } else if (flag == "--pay-simulate") {
             if (value != "on" && value != "off")
                 return Usage("bad --pay-simulate " + value + " (on|off)");
