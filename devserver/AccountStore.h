@@ -88,6 +88,13 @@ public:
     // expired from the start.
     void ExpireNextAccessTokens(int count);
 
+    // The whole model as a file (0600, written atomically) and back, so a
+    // kept data folder keeps its sessions from run to run. Load replaces
+    // what the file holds and keeps the rest; false for a missing or
+    // unreadable file.
+    void SaveTo(const std::string& path) const;
+    bool LoadFrom(const std::string& path);
+
     // The answer of "/native/profile" for the user.
     platform::OrderedJson ProfileJson(const std::string& userId) const;
 
