@@ -354,6 +354,7 @@ void AccountManager::Login(std::shared_ptr<ApiLoginWithToken> api,
         }
         Logger::Warning("没有找到指定的 Sub = " + sub + " 的登录记录");
     }
+    userLoginCallable_ = nullptr;
     callable.InvokeLoginFailure(LoginApiError::AccessTokenExpired());
     isLoginStartFlag_ = false;
 }

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/engine/OpenUrl.h"
+#include "sdk/account/AccountAgreementManager.h"
 #include "sdk/account/AccountErrors.h"
 #include "sdk/account/AccountSettings.h"
 #include "sdk/account/TokenVault.h"
@@ -87,6 +89,8 @@ struct PlainCase {
     bool autoGuestAfter;
 };
 
+void PrintTo(const PlainCase& c, std::ostream* os) { *os << c.name; }
+
 class PlainLoginTest : public LoginFlowTest, public ::testing::WithParamInterface<PlainCase> {};
 
 TEST_P(PlainLoginTest, PicksTheFlow) {
@@ -150,6 +154,8 @@ struct StatusCase {
     std::vector<std::string> journal;  // after "Loader show"
     std::vector<int> failures;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 
 class LimitStatusTest : public LoginFlowTest, public ::testing::WithParamInterface<StatusCase> {};
 
@@ -608,13 +614,194 @@ TEST_F(LoginFlowTest, NoSecretReachesALogLine) {
     const std::string jwt = accounttest::JwtFor("u-5", 6);
     Answer("/account/login_by_password", 200, LoginAnswer(jwt));
     Answer("/native/verify_limits", 200, LimitStatus(1, "u-5").dump());
+    ZeltoAccount::Logout();
+    auto code = ZeltoAccount::API().CreateLoginWithCodeFlow();
+    code->Account = "ann@example.com";
+    code->Code = "913572";
+    ZeltoAccount::API().Login(code, LoginApiCallable());
+    Answer("/account/login_by_chk_code", 400, R"({"code":20002,"message":"bad code"})");
     ZeltoAccount::API().Login(ZeltoAccount::API().CreateLoginWithGuestFlow(), LoginApiCallable());
     AuthorizeGuest(0);
     for (const auto& line : Logs().Texts()) {
         for (const std::string& secret : {std::string("pass-word-secret"), jwt, std::string("g-secret-1"),
-                                          std::string("game-token")})
+                                          std::string("game-token"), std::string("913572")})
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
     }
+}
+
+TEST_F(LoginFlowTest, APendingAgreementUpdateLogsOutFirst) {
+    StoreToken(ServiceTarget::Mainland, "u-1");
+    Core::ZeltoDataStorage::Service()->Set("zeltoaccountsdk.agreement.version.remote-app-42", 4);
+    StartSdk(ServiceTarget::Mainland, kGuestItemOff);
+    ASSERT_TRUE(AccountAgreementManager::Instance().CheckIsAgreementUpdate());
+    int logouts = 0;
+    auto subscription = service_->OnLogoutEvent().Add([&] { ++logouts; });
+    ZeltoAccount::Login(Callable(std::make_shared<Answers>()));
+    EXPECT_EQ(logouts, 1);
+    EXPECT_FALSE(Manager().CurrentInnerToken);
+    EXPECT_EQ(FlowStarted(), "UIFlow") << "signed out, the window opens";
+    EXPECT_FALSE(AccountAgreementManager::Instance().CheckIsAgreementUpdate());
+}
+
+struct ApiStatusCase {
+    int retCode;
+    std::vector<int> failures;
+};
+
+TEST_F(LoginFlowTest, TheApiStatusTable) {
+    StartSdk(ServiceTarget::Overseas, kGuestItemOff);
+    for (const ApiStatusCase& c :
+         {ApiStatusCase{1, {}}, ApiStatusCase{0, {-3100}}, ApiStatusCase{5, {-3100}},
+          ApiStatusCase{1000, {-3101}}, ApiStatusCase{2003, {-3101}}, ApiStatusCase{2004, {-3101}},
+          ApiStatusCase{2002, {-3101}}}) {
+        ZeltoAccount::Logout();
+        auto api = ZeltoAccount::API().CreateLoginWithPasswordFlow();
+        api->Account = "ann@example.com";
+        auto answers = std::make_shared<Answers>();
+        ZeltoAccount::API().Login(api, ApiCallable(answers));
+        Answer("/account/login_by_password", 200, LoginAnswer(accounttest::JwtFor("u-5", 6)));
+        Answer("/native/verify_limits", 200, LimitStatus(c.retCode, "u-5").dump());
+        EXPECT_EQ(answers->failures, c.failures) << c.retCode;
+        EXPECT_EQ(answers->successes, c.failures.empty() ? 1 : 0) << c.retCode;
+        EXPECT_FALSE(Manager().IsLoginStarted()) << c.retCode;
+    }
+    EXPECT_TRUE(JournalWith("Toast").empty()) << "API flows show no status toast";
+    EXPECT_TRUE(JournalWith("Loader").empty()) << "nor the indicator";
+}
+
+TEST_F(LoginFlowTest, TheSwitchRaisesNoLoginEvent) {
+    StartSdk(ServiceTarget::Overseas, kGuestItemOff);
+    auto target = std::make_shared<UserProfile>();
+    target->ID = "u-9";
+    Manager().loginRecord.SaveOrUpdateLoginRecord(
+        std::make_shared<InnerToken>(accounttest::JwtFor("u-9", 6), "r9", 7200), target);
+    (*Manager().ExtraData)["adult"] = false;
+    int events = 0;
+    auto subscription = service_->OnLoginEvent().Add([&] { ++events; });
+    int code = 0;
+    service_->SwitchAccount("u-9", Core::ResultCallable<AccessTokenPtr>(
+                                       nullptr, [&](const ServiceError& e) { code = e.Code(); }));
+    Answer("/native/verify_limits", 200, LimitStatus(1000, "u-9").dump());
+    EXPECT_EQ(code, -1200) << "a status other than 1";
+    service_->SwitchAccount("u-9", Core::ResultCallable<AccessTokenPtr>());
+    Answer("/native/verify_limits", 200, LimitStatus(1, "u-9").dump());
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ((*Manager().ExtraData)["adult"], false) << "kept";
+    EXPECT_EQ(Manager().CurrentUserProfile->ID, "u-9");
+}
+
+TEST_F(LoginFlowTest, PageLoginsRecordTheTypedAccount) {
+    StartSdk(ServiceTarget::Overseas, kGuestItemOff);
+    auto answers = std::make_shared<Answers>();
+    ZeltoAccount::Login(Callable(answers));
+    Engine().LoginWithCode("ann@example.com", "246810");
+    Answer("/account/login_by_chk_code", 200, LoginAnswer(accounttest::JwtFor("u-2", 6)));
+    Answer("/native/verify_limits", 200, LimitStatus(1, "u-2").dump());
+    EXPECT_EQ(answers->successes, 1);
+    EXPECT_EQ(Engine().GetAccounts(), std::vector<std::string>{"ann@example.com"});
+
+    ZeltoAccount::Logout();
+    ZeltoAccount::Login(Callable(answers));
+    Engine().RegisterAndLogin("bob@example.com", "pass-word-1", "246810");
+    Answer("/account/signup", 200, LoginAnswer(accounttest::JwtFor("u-3", 6)));
+    Answer("/native/verify_limits", 200, LimitStatus(1, "u-3").dump());
+    EXPECT_EQ(answers->successes, 2);
+    EXPECT_EQ(Engine().GetAccounts(), (std::vector<std::string>{"bob@example.com", "ann@example.com"}));
+    Engine().DeleteSelectedAccount("ann@example.com");
+    EXPECT_EQ(Engine().GetAccounts(), std::vector<std::string>{"bob@example.com"});
+}
+
+TEST_F(LoginFlowTest, OverseasCodeToasts) {
+    StartSdk(ServiceTarget::Overseas, kGuestItemOff);
+    for (int status : {200, 500}) {
+        journal_->clear();
+        Engine().SendVerificationCode("ann@example.com", CodeCategory::Email, CodeAction::Login, nullptr);
+        Answer("/common/create_code", status, status == 200 ? "{}" : R"({"code":500,"message":"down"})");
+        EXPECT_EQ(JournalWith("Toast"),
+                  std::vector<std::string>{status == 200
+                                               ? "Toast Success 1 The verification code was sent."
+                                               : "Toast Fail 1 The verification code could not be sent. Please try again later."});
+    }
+    int results = 0;
+    for (const auto& call : bridge_.calls)
+        results += call.find("\"result_code\":200") != std::string::npos ||
+                   call.find("\"result_code\":500") != std::string::npos;
+    EXPECT_EQ(results, 2) << "both outcomes reported";
+}
+
+TEST_F(LoginFlowTest, CarrierRefusalsAreSilentOnceSinceTheWindowOpened) {
+    StartSdk(ServiceTarget::Mainland, kGuestItemOff);
+    int closes = 0;
+    Core::NotificationObserver watcher;
+    Core::NotificationCenter::Default().AddObserver(watcher, std::string("MoblieCarrier_CloseLoginPage"),
+                                                    [&] { ++closes; });
+    auto refuse = [&] {
+        Engine().LoginWithProviderOptions(std::make_shared<OptionMoblieCarrierLogin>(), true);
+        MoblieCarrierAuthResult result;
+        result.ResultCode = "600008";
+        result.ResultMsg = "no network";
+        bridge_.carrierHeld.back().InvokeSuccess(result);
+    };
+    refuse();
+    EXPECT_TRUE(JournalWith("Toast").empty());
+    refuse();
+    EXPECT_EQ(JournalWith("Toast"),
+              std::vector<std::string>{"Toast Fail 1 当前一键登录不可用，请使用其他登录方式"});
+    Engine().CloseUI();
+    journal_->clear();
+    refuse();
+    EXPECT_TRUE(JournalWith("Toast").empty()) << "silent again after CloseUI";
+    EXPECT_EQ(closes, 3);
+
+    Engine().LoginWithProviderOptions(std::make_shared<OptionMoblieCarrierLogin>(), false);
+    bridge_.carrierHeld.back().InvokeFailure(ServiceError(-7, "sdk down"));
+    EXPECT_EQ(JournalWith("Toast").back(), "Toast Fail 1 [-7] sdk down");
+    Engine().LoginWithProviderOptions(std::make_shared<OptionMoblieCarrierLogin>(), true);
+    MoblieCarrierAuthResult ok;
+    ok.ResultCode = "600000";
+    bridge_.carrierHeld.back().InvokeSuccess(ok);
+    EXPECT_EQ(bridge_.calls.back(), "Authorize(MoblieCarrier)") << "then the authorisation";
+}
+
+TEST_F(LoginFlowTest, AnAgreementAddressOtherThanHttpOpensTheDefaultPage) {
+    Core::ZeltoDataStorage::Service()->Set("zeltoaccountsdk.agreement.u.url-app-42",
+                                           std::string("javascript:alert(1)"));
+    StartSdk(ServiceTarget::Mainland, kGuestItemOff);
+    std::vector<std::string> opened;
+    platform::SetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    Engine().OpenTermsOfUse();
+    platform::SetUrlOpener({});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], AgreementPageSettings::Get().TermsOfUseURL);
+    EXPECT_EQ(CountAccountLines("协议页面地址不是 http(s) 地址"), 1);
+}
+
+TEST_F(LoginFlowTest, ContactUsWithTheCustomerServiceModule) {
+    StartSdk(ServiceTarget::Mainland, kGuestItemOff);
+    class CustomerModule final : public Core::IZeltoModule {
+    public:
+        std::string Identifier() const override { return "SDK.ZeltoCustomerService"; }
+        int Level() const override { return 1; }
+        void Setup() override {}
+    };
+    Core::ModuleRegister::Service().Register(std::make_shared<CustomerModule>());
+    int posts = 0;
+    Core::NotificationObserver watcher;
+    Core::NotificationCenter::Default().AddObserver(watcher, std::string("SDK.OpenContactUs.Message"),
+                                                    [&] { ++posts; });
+    journal_->clear();
+    Engine().OpenContactUs();
+    EXPECT_EQ(posts, 1);
+    EXPECT_TRUE(journal_->empty());
+}
+
+TEST_F(LoginFlowTest, TheTicketRequestReachesTheScanTicketStep) {
+    StartSdk(ServiceTarget::Mainland, kGuestItemOff);
+    PostTicketRequest(platform::Json{{"name", "wechat"}, {"appid", "wx-1"}});
+    EXPECT_GE(Pending("/account/wechat_scan_ticket"), 0);
 }
 
 }  // namespace
