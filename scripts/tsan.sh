@@ -10,9 +10,13 @@ scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build/tsan}
 JOBS=${JOBS:-$(nproc)}
+CCACHE=ON
+[[ "${QUORVEL_CI:-0}" == 1 ]] && CCACHE=OFF
 
 cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUORVEL_DEBUG_INFO=lines \
+  -DQUORVEL_CCACHE="$CCACHE" \
   -DQUORVEL_WERROR=ON \
   -DQUORVEL_SANITIZE=tsan \
   -DQUORVEL_BUILD_BENCH=OFF
