@@ -3,8 +3,9 @@
 # UndefinedBehaviorSanitizer and warnings as errors, runs every test; then
 # builds with ThreadSanitizer and runs every test whose program starts
 # threads.
-# QUORVEL_CI=1 (set by .ci/run) builds without ccache and drops each build
-# once its tests pass, so a clean machine needs room for one build at a time.
+# QUORVEL_CI=1 (set by .ci/run) builds without ccache and drops the first
+# build once its tests pass, so a clean machine needs room for one build at
+# a time.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -12,16 +13,9 @@ scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build/ci}
 JOBS=${JOBS:-$(nproc)}
-CCACHE=ON
-[[ "${QUORVEL_CI:-0}" == 1 ]] && CCACHE=OFF
+export JOBS
 
-cmake -S . -B "$BUILD_DIR" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORVEL_DEBUG_INFO=lines \
-  -DQUORVEL_CCACHE="$CCACHE" \
-  -DQUORVEL_WERROR=ON \
-  -DQUORVEL_SANITIZE=asan_ubsan
-cmake --build "$BUILD_DIR" -j "$JOBS"
+scripts/sanitized-build.sh asan_ubsan "$BUILD_DIR"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
