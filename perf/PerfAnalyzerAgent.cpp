@@ -2,6 +2,9 @@
 
 #include "perf/MessageDebugConsole.h"
 #include "perf/PerfAnalyzer.h"
+#include "perf/capture/PerfAnalyzerCustomAreaTag.h"
+#include "perf/capture/PerfAnalyzerCustomFrame.h"
+#include "perf/capture/PerfAnalyzerCustomLabel.h"
 #include "perf/capture/PerfAnalyzerFrame.h"
 #include "perf/capture/PerfAnalyzerKeyEventMessage.h"
 #include "perf/capture/PerfAnalyzerLog.h"
@@ -170,6 +173,32 @@ void PerfAnalyzerAgent::EnabledSaveLog(bool isTrue) {
 void PerfAnalyzerAgent::Enabledwarning(bool isTrue) {
     if (gIsInit)
         PerfAnalyzerLog::OnSaveWarning(isTrue);
+}
+
+void PerfAnalyzerAgent::SetCustomRecorder(std::int32_t hashCode, float value) {
+    if (gIsInit)
+        PerfAnalyzerCustomFrame::OnSetCustomRecorder(hashCode, value);
+}
+
+void PerfAnalyzerAgent::SetCustomLabel(const std::string& key, const std::string& value) {
+    if (gIsInit)
+        PerfAnalyzerCustomLabel::SetCustomLabel(key, value);
+}
+
+void PerfAnalyzerAgent::SetCustomLabel(const std::string& key, std::int32_t value) {
+    if (gIsInit)
+        PerfAnalyzerCustomLabel::SetCustomLabel(key, value);
+}
+
+void PerfAnalyzerAgent::SetPointAndRota(float pointX, float pointY, float pointZ, float rotaX,
+                                        float rotaY, float rotaZ) {
+    if (gIsInit)
+        PerfAnalyzerCustomAreaTag::SetPointAndRota(pointX, pointY, pointZ, rotaX, rotaY, rotaZ);
+}
+
+void PerfAnalyzerAgent::SetAreaSize(std::int32_t size) {
+    if (gIsInit)
+        PerfAnalyzerCustomAreaTag::SetAreaSize(size);
 }
 
 void PerfAnalyzerAgent::SetFpsCustomBtn(const std::string& name,

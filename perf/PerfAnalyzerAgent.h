@@ -55,6 +55,15 @@ public:
     // true from the start of the process).
     static void EnabledSaveLog(bool isTrue);
     static void Enabledwarning(bool isTrue);
+    // Game-reported measurements: a custom recorder's value (hashCode from
+    // PerfAnalyzerKey::StringToHash), report labels, the player's position
+    // and rotation, the size of the position cells (at least 10).
+    static void SetCustomRecorder(std::int32_t hashCode, float value);
+    static void SetCustomLabel(const std::string& key, const std::string& value);
+    static void SetCustomLabel(const std::string& key, std::int32_t value);
+    static void SetPointAndRota(float pointX, float pointY, float pointZ, float rotaX, float rotaY,
+                                float rotaZ);
+    static void SetAreaSize(std::int32_t size);
     static void SetFpsCustomBtn(const std::string& name,
                                 std::function<void(std::int32_t)> callBack);
     static void ChangeFpsCustomBtnName(std::int32_t id, const std::string& name);

@@ -1,6 +1,9 @@
 #include "perf/PerfAnalyzerFeatures.h"
 
 #include "perf/capture/PerfAnalyzerCrash.h"
+#include "perf/capture/PerfAnalyzerCustomAreaTag.h"
+#include "perf/capture/PerfAnalyzerCustomFrame.h"
+#include "perf/capture/PerfAnalyzerCustomLabel.h"
 #include "perf/capture/PerfAnalyzerFrame.h"
 #include "perf/capture/PerfAnalyzerGUI.h"
 #include "perf/capture/PerfAnalyzerKeyEventMessage.h"
@@ -16,6 +19,9 @@ void RegisterPerfAnalyzerFeatures() {
     RegisterCrashFeature();
     RegisterGUIFeature();
     RegisterPacketLossRateFeature();
+    RegisterCustomFrameFeature();
+    RegisterCustomLabelFeature();
+    RegisterCustomAreaTagFeature();
 }
 
 }  // namespace Quorvel::Perf
