@@ -1,5 +1,8 @@
 // The payment gateway's routes of the development backend: the pay
-// configuration, the sandbox order pair and the simulated order pair. Every
+// configuration, the order pair of the payment SDK (create_order: our own
+// order ids, "wechat_params" for WeChat Pay, the spending limit 40021 when
+// set; verify_order: a receipt the Linux payment SDK minted for
+// an order made here), the sandbox order pair and the simulated order pair. Every
 // request must carry a valid "sign" (lower-case hex SHA-256 of timestamp +
 // nonce + raw body), else 400 {"code", "message"}. Answers are JSON.
 #include <string>
@@ -37,6 +40,20 @@ std::string BodyText(const httplib::Request& req, const char* name) {
     return it != body->end() && it->is_string() ? it->get<std::string>() : "";
 }
 
+int BodyInt(const httplib::Request& req, const char* name) {
+    const auto body = platform::TryParseJson(req.body);
+    if (!body || !body->is_object())
+        return 0;
+    const auto it = body->find(name);
+    return it != body->end() && it->is_number_integer() ? it->get<int>() : 0;
+}
+
+// The Linux payment SDK's receipts ("rcpt-" and 64 hex digits).
+bool MintedReceipt(const std::string& receipt) {
+    return receipt.size() == 69 && receipt.rfind("rcpt-", 0) == 0 &&
+           receipt.find_first_not_of("0123456789abcdef", 5) == std::string::npos;
+}
+
 }  // namespace
 
 void DevServer::SetPaySimulate(bool enable) { paySimulate_ = enable; }
@@ -52,6 +69,11 @@ bool DevServer::PaySimulateFor(const std::string& userId) const {
     std::lock_guard lock(mutex_);
     const auto it = paySimulateByUser_.find(userId);
     return it != paySimulateByUser_.end() ? it->second : paySimulate_.load();
+}
+
+std::map<std::string, DevServer::MadeOrder> DevServer::MadeOrders() const {
+    std::lock_guard lock(mutex_);
+    return madeOrders_;
 }
 
 void DevServer::AddPaymentRoutes() {
@@ -74,6 +96,54 @@ void DevServer::AddPaymentRoutes() {
                     Answer(res, {{"ret_code", 0},
                                  {"message", "ok"},
                                  {"simulate_enable", PaySimulateFor(BodyText(req, "user_id"))}});
+                });
+    signedRoute("/v1/pay/create_order", RequestKind::PayOrder,
+                [this](const httplib::Request& req, httplib::Response& res) {
+                    if (payLimit_) {
+                        NoteRoute("signature valid; spending limit");
+                        return Fail(res, 400, 40021, "您本月的充值金额已达上限，暂时无法继续充值。");
+                    }
+                    const std::string orderId = "ord-" + std::to_string(++orderCount_);
+                    const int category = BodyInt(req, "pay_category");
+                    {
+                        std::lock_guard lock(mutex_);
+                        madeOrders_[orderId] = {BodyText(req, "user_id"), BodyText(req, "product_id"),
+                                                category, 0};
+                    }
+                    platform::OrderedJson answer{{"ret_code", 0},
+                                                 {"message", "ok"},
+                                                 {"order_id", orderId},
+                                                 {"simulate_enable", false}};
+                    if (category == 4) {
+                        answer["wechat_params"] = {{"appid", "wx-dev"},
+                                                   {"partnerid", "dev-partner"},
+                                                   {"prepayid", "wx-prepay-" + orderId},
+                                                   {"package", "Sign=WXPay"},
+                                                   {"noncestr", platform::NewGuidN()},
+                                                   {"sign", platform::NewGuidN()}};
+                    }
+                    Answer(res, answer);
+                });
+    signedRoute("/v1/pay/verify_order", RequestKind::PayVerify,
+                [this](const httplib::Request& req, httplib::Response& res) {
+                    const std::string orderId = BodyText(req, "order_id");
+                    std::lock_guard lock(mutex_);
+                    const auto it = madeOrders_.find(orderId);
+                    if (it == madeOrders_.end()) {
+                        NoteRoute("signature valid; unknown order");
+                        return Fail(res, 400, 40030, "订单不存在");
+                    }
+                    if (!MintedReceipt(BodyText(req, "receipt")) || BodyText(req, "tx_id").empty()) {
+                        NoteRoute("signature valid; receipt refused");
+                        return Fail(res, 400, 40031, "支付凭据无效");
+                    }
+                    // A missed receipt comes without the user id: the order says whose it is.
+                    ++it->second.verifications;
+                    NoteRoute("signature valid; confirmed " + orderId);
+                    Answer(res, {{"ret_code", 0},
+                                 {"message", "ok"},
+                                 {"order_id", orderId},
+                                 {"simulate_enable", false}});
                 });
     signedRoute("/v1/pay/create_order_sandbox", RequestKind::PayOrder,
                 [this](const httplib::Request&, httplib::Response& res) {

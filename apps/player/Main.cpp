@@ -53,6 +53,7 @@
 #include "sdk/core/ServiceApiAddresses.h"
 #include "sdk/core/ZeltoInitializer.h"
 #include "sdk/payments/ZeltoIAP.h"
+#include "sdk/payments/ui/PaymentSelectUI.h"
 #include "sdk/player_services/customer_service/CustomerService.h"
 #include "sdk/player_services/privacy/PrivacySettings.h"
 #include "sdk/player_services/privacy/ZeltoPrivacy.h"
@@ -275,6 +276,7 @@ int main(int argc, char** argv) {
     // Before the game's ZeltoInitializer::Start: no fallback agreement service.
     Quorvel::Sdk::Privacy::RegisterPrivacyModules();
     Quorvel::Sdk::Privacy::RegisterPrivacyUiTypes();
+    Quorvel::Sdk::Payments::RegisterPaymentUiTypes();
     host::android::RegisterCustomerServiceClasses();
     host::android::RegisterPaymentClasses();
     host::android::PayWrapper::Instance().SetDelayMs(flags.payDelayMs);

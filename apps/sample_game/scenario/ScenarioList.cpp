@@ -60,7 +60,8 @@ const ScenarioEntry kScenarios[] = {
      "(Create, Paying, Completed with 99999, Success); a second Execute only warns",
      &PaySandboxScenario},
     {"pay-simulate-off",
-     "no payment SDK and simulation off: the payment ends Failed -2004, the next is accepted",
+     "no payment option (Apple only) and simulation off: the payment ends Failed -2004, the next "
+     "is accepted",
      &PaySimulateOffScenario},
     {"pay-offline",
      "no network: Failed -2100, then the warning; the next Execute is accepted",

@@ -4,7 +4,8 @@
 //   pay-sandbox       the Invitation environment (run.sh sets it): the
 //                     sandbox pair at the backend ends Completed, Success;
 //                     a second Execute in a row only warns.
-//   pay-simulate-off  no payment SDK and simulation off: Failed -2004.
+//   pay-simulate-off  no payment option (init_info: Apple only) and
+//                     simulation off: Failed -2004.
 //   pay-offline       no network: Failed -2100 and a warning; the next
 //                     Execute is accepted.
 #include <fstream>
@@ -119,7 +120,7 @@ platform::Task<void> PaySandboxScenario(ScenarioRun& run) {
 
 platform::Task<void> PaySimulateOffScenario(ScenarioRun& run) {
     PayStepLog log(run);
-    run.Step("simulation off, no payment SDK on this platform: the game pays gem_60");
+    run.Step("simulation off, no payment option configured (Apple only): the game pays gem_60");
     Pay::ZeltoIAP::Service().Execute(GemOrder());
     co_await WaitForEnds(run, log, 1, "the payment ended");
     run.Check(log.Flows() == std::vector<std::string>{"Failed"} && log.LastError() == "-2004",
