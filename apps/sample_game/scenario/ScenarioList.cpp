@@ -18,6 +18,11 @@ platform::Task<void> PayOfflineScenario(ScenarioRun& run);
 platform::Task<void> AnalyticsScenario(ScenarioRun& run);
 platform::Task<void> AnalyticsRetryScenario(ScenarioRun& run);
 platform::Task<void> ABTestScenario(ScenarioRun& run);
+platform::Task<void> AutoGuestScenario(ScenarioRun& run);
+platform::Task<void> KeepSessionScenario(ScenarioRun& run);
+platform::Task<void> StoredTokenScenario(ScenarioRun& run);
+platform::Task<void> ExpireTokenScenario(ScenarioRun& run);
+platform::Task<void> ApiPasswordScenario(ScenarioRun& run);
 
 namespace {
 
@@ -77,6 +82,24 @@ const ScenarioEntry kScenarios[] = {
      "A/B experiments fetched with the signed request; a second fetch answers from the cache, "
      "a forced one sends again",
      &ABTestScenario},
+    {"auto-guest",
+     "overseas, automatic guest item on: ZeltoAccount::Login signs in as a guest without a "
+     "window; the game logs its user and signs out",
+     &AutoGuestScenario},
+    {"keep-session",
+     "as auto-guest, staying signed in: the token stays stored for the next start",
+     &KeepSessionScenario},
+    {"stored-token",
+     "after keep-session in the same data folder: the stored token is verified "
+     "(quick_login true), no window",
+     &StoredTokenScenario},
+    {"expire-token",
+     "the backend issues the first access token expired: one refresh, the limit check sent again",
+     &ExpireTokenScenario},
+    {"api-password",
+     "the game's own screen: an API password login of the backend's demo account; a wrong "
+     "password fails",
+     &ApiPasswordScenario},
 };
 
 }  // namespace
