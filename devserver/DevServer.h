@@ -191,6 +191,10 @@ public:
         int verifications = 0;
     };
     std::map<std::string, MadeOrder> MadeOrders() const;
+    // The made orders and the order counter kept in a file between runs
+    // (written atomically; a missing or unreadable file is no state: false).
+    void SavePayState(const std::string& path) const;
+    bool LoadPayState(const std::string& path);
 
 private:
     // A route that is not recorded as an API request (content, reports, control).

@@ -5,10 +5,14 @@
 // an order made here), the sandbox order pair and the simulated order pair. Every
 // request must carry a valid "sign" (lower-case hex SHA-256 of timestamp +
 // nonce + raw body), else 400 {"code", "message"}. Answers are JSON.
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "devserver/DevServer.h"
 #include "devserver/RouteHelpers.h"
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Crypto.h"
 #include "platform/base/Json.h"
 
@@ -64,6 +68,40 @@ bool DevServer::PaySimulateFor(const std::string& userId) const {
 std::map<std::string, DevServer::MadeOrder> DevServer::MadeOrders() const {
     std::lock_guard lock(mutex_);
     return madeOrders_;
+}
+
+void DevServer::SavePayState(const std::string& path) const {
+    platform::OrderedJson orders = platform::OrderedJson::object();
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, order] : madeOrders_) {
+            orders[id] = {{"user_id", order.userId},
+                          {"product_id", order.productId},
+                          {"pay_category", order.payCategory},
+                          {"verifications", order.verifications}};
+        }
+    }
+    const platform::OrderedJson state{{"next", orderCount_.load()}, {"orders", orders}};
+    platform::WriteFileAtomically(path, state.dump(1));
+}
+
+bool DevServer::LoadPayState(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto state = platform::TryParseJson(text.str());
+    if (!in || !state || !state->is_object() || !state->contains("orders") || !(*state)["orders"].is_object())
+        return false;
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, order] : (*state)["orders"].items()) {
+        if (!order.is_object())
+            continue;
+        madeOrders_[id] = {order.value("user_id", ""), order.value("product_id", ""),
+                           order.value("pay_category", 0), order.value("verifications", 0)};
+    }
+    if (const auto next = state->find("next"); next != state->end() && next->is_number_integer())
+        orderCount_ = std::max(orderCount_.load(), next->get<int>());
+    return true;
 }
 
 void DevServer::AddPaymentRoutes() {
