@@ -18,6 +18,7 @@
 //                 the compliance module (the sample game's stand-in); the
 //                 walk presses "我知道了": Failed -2005.
 // No line shows a receipt or a signed payment parameter.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,7 +58,9 @@ platform::Task<bool> SignInAsGuest(ScenarioRun& run) {
         Account::ZeltoAccount::API().Login(Account::ZeltoAccount::API().CreateLoginWithGuestFlow(),
                                            Account::LoginApiCallable(success, failure));
     }
-    co_await run.WaitFor([answered] { return *answered > 0; }, kLoginLimitMs, "the login answered");
+    // Named, not a temporary inside the co_await (GCC 12 destroys those twice).
+    const std::function<bool()> done = [answered] { return *answered > 0; };
+    co_await run.WaitFor(done, kLoginLimitMs, "the login answered");
     co_return run.Check(!user->empty(), "signed in as user " + *user);
 }
 
@@ -76,7 +79,8 @@ platform::Task<void> FetchCatalogue(ScenarioRun& run) {
             *answered = true;
             run.Note("[pay] catalogue failed: " + (e ? std::to_string(e->Code()) : std::string()));
         });
-    co_await run.WaitFor([answered] { return *answered; }, kPaymentLimitMs, "the catalogue answered");
+    const std::function<bool()> done = [answered] { return *answered; };
+    co_await run.WaitFor(done, kPaymentLimitMs, "the catalogue answered");
     for (const auto& p : *products)
         run.Note(platform::Format("[pay] product {0}: {1}, {2}", p->Id(), p->Name(), p->DisplayPrice()));
     run.Check(products->size() == 2, "two products");
@@ -173,8 +177,8 @@ platform::Task<void> PaySelectScenario(ScenarioRun& run) {
         co_return;
     run.Step("the game pays gem_60 (60 宝石, 600): two options, the selection page");
     Pay::ZeltoIAP::Service().Execute(GemOrder());
-    co_await run.WaitFor([] { return Pay::PaymentSelectUI::Instance().Controller() != nullptr; },
-                         kPaymentLimitMs, "the page opened");
+    const std::function<bool()> opened = [] { return Pay::PaymentSelectUI::Instance().Controller() != nullptr; };
+    co_await run.WaitFor(opened, kPaymentLimitMs, "the page opened");
     if (auto* page = Pay::PaymentSelectUI::Instance().Controller())
         run.Note(std::string("[pay] the page opened with ") + (page->recordSelected != 0 ? "Alipay" : "WeChat Pay") +
                  " remembered");
