@@ -13,6 +13,9 @@ platform::Task<void> HelpScenario(ScenarioRun& run);
 platform::Task<void> PerfStartScenario(ScenarioRun& run);
 platform::Task<void> PerfShutdownScenario(ScenarioRun& run);
 platform::Task<void> PerfAreasScenario(ScenarioRun& run);
+platform::Task<void> PerfLogsNetworkScenario(ScenarioRun& run);
+platform::Task<void> PerfSelfScenario(ScenarioRun& run);
+platform::Task<void> PerfCrashScenario(ScenarioRun& run);
 platform::Task<void> PaySandboxScenario(ScenarioRun& run);
 platform::Task<void> PaySimulateOffScenario(ScenarioRun& run);
 platform::Task<void> PayOfflineScenario(ScenarioRun& run);
@@ -73,6 +76,18 @@ const ScenarioEntry kScenarios[] = {
      "with the console view open; the records' recorder values, the cells, the track and the "
      "average speed",
      &PerfAreasScenario},
+    {"perf-logs-network",
+     "the game's lines, warnings, errors and one exception on two threads, traffic from two "
+     "worker threads, pings and packet-loss probes losing every tenth, with the console view "
+     "open; the log counts, byte totals, ping figures and loss rates",
+     &PerfLogsNetworkScenario},
+    {"perf-self",
+     "the console switches the self-overhead monitor on (1_3): its table at each sample close",
+     &PerfSelfScenario},
+    {"perf-crash",
+     "run 1 throws once and ends itself with SIGKILL a second later; run 2 on the same data "
+     "folder records the crash key event with the stored text and flags the first report",
+     &PerfCrashScenario},
     {"pay-sandbox",
      "Invitation environment: a custom product paid on the sandbox pair at the backend "
      "(Create, Paying, Completed with 99999, Success); a second Execute only warns",
