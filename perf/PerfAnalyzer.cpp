@@ -27,6 +27,9 @@ struct Statics {
     std::atomic<bool> isInit{false};
     std::atomic<std::uint16_t> frameIndex{0};
     std::atomic<float> fps{0};
+    // Seconds of the report period; read by the report getters on the
+    // logic thread and workers.
+    std::atomic<float> reportUseTime{0};
     float countAllFps = 0;
     std::string gameVersion;
     std::string buildPackageName;
@@ -282,7 +285,7 @@ void PerfAnalyzer::AddFeature(const std::string& typeName) {
 void PerfAnalyzer::Start() {
     S().frameIndex = 0;
     S().countAllFps = 0;
-    reportUseTime = 0;
+    S().reportUseTime.store(0, std::memory_order_relaxed);
     reportStartTime = RealtimeSinceStartup();
     PerfAnalyzerKeyEventMessage::OnSetNowTimeLog("报告开始");
     auto& player = platform::Player::Current();
@@ -338,7 +341,8 @@ bool PerfAnalyzer::CheckFPS() {
 void PerfAnalyzer::OnUpdate(float) {
     if (!S().isInit)
         return;
-    reportUseTime = static_cast<float>(RealtimeSinceStartup() - reportStartTime);
+    S().reportUseTime.store(static_cast<float>(RealtimeSinceStartup() - reportStartTime),
+                            std::memory_order_relaxed);
     AllStart();
     const bool isChangeFrame = CheckFPS();
     for (std::size_t i = 0; i < features.size(); ++i) {
@@ -492,11 +496,12 @@ void PerfAnalyzer::SetOnStartFeatureCallBack(std::function<void()> callBack) {
         S().onStartFeature.push_back(std::move(callBack));
 }
 
+// Any thread: reads only atomics (the core object is the main thread's).
 float PerfAnalyzer::GetReportUseTime() {
-    auto core = Running();
-    if (!core)
+    if (!S().isInit)
         return 0;
-    return core->reportUseTime < 1.0f ? 1.0f : core->reportUseTime;
+    const float seconds = S().reportUseTime.load(std::memory_order_relaxed);
+    return seconds < 1.0f ? 1.0f : seconds;
 }
 
 std::int32_t PerfAnalyzer::CountAvgFps(float allFps, std::uint16_t index) {
