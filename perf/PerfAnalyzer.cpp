@@ -27,9 +27,6 @@ struct Statics {
     std::atomic<bool> isInit{false};
     std::atomic<std::uint16_t> frameIndex{0};
     std::atomic<float> fps{0};
-    // Seconds of the report period; read by the report getters on the
-    // logic thread and workers.
-    std::atomic<float> reportUseTime{0};
     float countAllFps = 0;
     std::string gameVersion;
     std::string buildPackageName;
@@ -285,7 +282,7 @@ void PerfAnalyzer::AddFeature(const std::string& typeName) {
 void PerfAnalyzer::Start() {
     S().frameIndex = 0;
     S().countAllFps = 0;
-    S().reportUseTime.store(0, std::memory_order_relaxed);
+    reportUseTime = 0;
     reportStartTime = RealtimeSinceStartup();
     PerfAnalyzerKeyEventMessage::OnSetNowTimeLog("报告开始");
     auto& player = platform::Player::Current();
@@ -341,8 +338,7 @@ bool PerfAnalyzer::CheckFPS() {
 void PerfAnalyzer::OnUpdate(float) {
     if (!S().isInit)
         return;
-    S().reportUseTime.store(static_cast<float>(RealtimeSinceStartup() - reportStartTime),
-                            std::memory_order_relaxed);
+    reportUseTime = static_cast<float>(RealtimeSinceStartup() - reportStartTime);
     AllStart();
     const bool isChangeFrame = CheckFPS();
     for (std::size_t i = 0; i < features.size(); ++i) {
@@ -496,12 +492,12 @@ void PerfAnalyzer::SetOnStartFeatureCallBack(std::function<void()> callBack) {
         S().onStartFeature.push_back(std::move(callBack));
 }
 
-// Any thread: reads only atomics (the core object is the main thread's).
 float PerfAnalyzer::GetReportUseTime() {
-    if (!S().isInit)
+    auto core = Running();
+    if (!core)
         return 0;
-    const float seconds = S().reportUseTime.load(std::memory_order_relaxed);
-    return seconds < 1.0f ? 1.0f : seconds;
+    const float t = core->reportUseTime.load();
+    return t < 1.0f ? 1.0f : t;
 }
 
 std::int32_t PerfAnalyzer::CountAvgFps(float allFps, std::uint16_t index) {

@@ -70,7 +70,6 @@ public:
     static void UpdateLocalPlayerId();
     static void OnSetProfilerLevel(std::int32_t value);
     static void SetOnStartFeatureCallBack(std::function<void()> callBack);
-    // Seconds of the report period, at least 1; 0 while off. Any thread.
     static float GetReportUseTime();
     static std::int32_t CountAvgFps(float allFps, std::uint16_t index);
     static std::int64_t Generate64BitHash(std::string_view input);
@@ -122,6 +121,7 @@ private:
     std::shared_ptr<PerfanalyzerConfigManager> funcManager;
     double fpsLastInterval = 0;
     float fpsFrames = 0;
+    std::atomic<float> reportUseTime{0};  // written on the main thread, read anywhere
     double reportStartTime = 0;
     std::vector<std::shared_ptr<IFeature>> features;
     bool isAllStart = false;
