@@ -141,6 +141,7 @@ case "$SCENARIO" in
     BACKEND_ARGS+=(--pay-simulate off) ;;
 esac
 case "$SCENARIO" in
+  pay-simulate) BACKEND_ARGS+=(--pay-status 5) ;;
   pay-cancel) PLAYER_ARGS+=(--pay-outcome cancel) ;;
   pay-6001) PLAYER_ARGS+=(--pay-outcome fail:6001) ;;
   pay-hang) PLAYER_ARGS+=(--pay-outcome hang) ;;

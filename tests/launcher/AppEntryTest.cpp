@@ -697,13 +697,23 @@ TEST_P(AppEntryDestroyTest, EndsTheBootSilently) {
             .LoadRawFileAsync(kDllName, 0);
     }
     // Operations already running are not stopped by the destroy: let their
-    // requests end before counting (the clock stands still meanwhile).
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (std::chrono::steady_clock::now() < settled) {
-        P().RunFrame(0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // requests reach the server before counting (the clock stands still
+    // meanwhile). Settled once the counts hold still for 300 ms; a loaded
+    // machine may take longer than that to deliver one.
+    auto requestsAtDestroy = requests();
+    {
+        const auto start = std::chrono::steady_clock::now();
+        auto stillSince = start;
+        while (std::chrono::steady_clock::now() - stillSince < std::chrono::milliseconds(300) &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+            P().RunFrame(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (const auto now = requests(); now != requestsAtDestroy) {
+                requestsAtDestroy = now;
+                stillSince = std::chrono::steady_clock::now();
+            }
+        }
     }
-    const auto requestsAtDestroy = requests();
 
     for (int i = 0; i < 40; ++i) {
         P().RunFrame(1000);

@@ -26,6 +26,7 @@ platform::Task<void> PayHangScenario(ScenarioRun& run);
 platform::Task<void> PayMissedScenario(ScenarioRun& run);
 platform::Task<void> PaySelectScenario(ScenarioRun& run);
 platform::Task<void> PayLimitScenario(ScenarioRun& run);
+platform::Task<void> PaySimulateScenario(ScenarioRun& run);
 platform::Task<void> AnalyticsScenario(ScenarioRun& run);
 platform::Task<void> AnalyticsRetryScenario(ScenarioRun& run);
 platform::Task<void> ABTestScenario(ScenarioRun& run);
@@ -92,6 +93,11 @@ const ScenarioEntry kScenarios[] = {
      "Invitation environment: a custom product paid on the sandbox pair at the backend "
      "(Create, Paying, Completed with 99999, Success); a second Execute only warns",
      &PaySandboxScenario},
+    {"pay-simulate",
+     "overseas, simulation on at the backend: a guest signs in, the payment configuration is "
+     "refreshed after its drawn delay, the game pays after 30 s of game time: the simulated "
+     "path ends Completed, Failure (pay_status 5)",
+     &PaySimulateScenario},
     {"pay-simulate-off",
      "no payment option (Apple only) and simulation off: the payment ends Failed -2004, the next "
      "is accepted",

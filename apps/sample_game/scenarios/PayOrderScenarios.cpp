@@ -17,6 +17,10 @@
 //   pay-limit     mainland, the spending limit at the backend: the alert of
 //                 the compliance module (the sample game's stand-in); the
 //                 walk presses "我知道了": Failed -2005.
+//   pay-simulate  overseas, simulation on at the backend (pay_status 5): the
+//                 guest signs in, the payment configuration is refreshed
+//                 after its drawn delay, the game pays after 30 s of game
+//                 time: the simulated path ends Completed, Failure.
 // No line shows a receipt or a signed payment parameter.
 #include <functional>
 #include <memory>
@@ -26,6 +30,7 @@
 #include "apps/sample_game/scenarios/PayCommon.h"
 #include "platform/engine/Awaitables.h"
 #include "sdk/account/ZeltoAccount.h"
+#include "sdk/payments/PaymentOptions.h"
 #include "sdk/payments/ui/PaymentSelectUI.h"
 #include "sdk/payments/ui/UIPayController.h"
 
@@ -188,6 +193,24 @@ platform::Task<void> PaySelectScenario(ScenarioRun& run) {
     run.Check(last && log.Flows().back() == "Completed" && last->Payment() == Pay::PaymentType::AliPay &&
                   last->Status() == Pay::OrderStatus::Success,
               "Completed with AliPay, Success");
+}
+
+platform::Task<void> PaySimulateScenario(ScenarioRun& run) {
+    PayStepLog log(run);
+    if (!co_await SignInAsGuest(run))
+        co_return;
+    run.Step("30 s of game time: the payment configuration is refreshed after its drawn delay");
+    co_await platform::Delay(30000);
+    run.Check(Pay::IAPConfigSettings::EnableSimulate(), "the backend switched the simulation on");
+    run.Step("the game pays gem_60 (60 宝石, 600) on the simulated path");
+    Pay::ZeltoIAP::Service().Execute(GemOrder());
+    co_await WaitForEnds(run, log, 1, "the payment ended");
+    const auto last = log.Last();
+    run.Check(last && !log.Flows().empty() && log.Flows().back() == "Completed" &&
+                  last->Status() == Pay::OrderStatus::Failure,
+              "Completed, Failure (pay_status 5)");
+    run.Step("summary: the analytics file's charge events");
+    NoteChargeEvents(run);
 }
 
 platform::Task<void> PayLimitScenario(ScenarioRun& run) {
