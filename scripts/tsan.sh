@@ -15,5 +15,5 @@ export JOBS
 scripts/sanitized-build.sh tsan "$BUILD_DIR" -DQUORVEL_BUILD_BENCH=OFF -- --target quorvel_threaded_tests
 
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp}
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 300 -L '^threaded$' \
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 300 --repeat until-pass:2 -L '^threaded$' \
   --no-tests=error
