@@ -137,7 +137,8 @@ void PerfAnalyzerFrameRecord::Write(ByteBuffer& b, const Proto::FrameData& frame
     b.Write(net.ping);
     b.Write(net.physicsPing);
     WriteByteList(b, net.inDataList, [&](const Proto::NetworkData& e) { WriteNetworkEntry(b, e); });
-    WriteByteList(b, net.outDataList, [&](const Proto::NetworkData& e) { WriteNetworkEntry(b, e); });
+    WriteByteList(b, net.outDataList,
+                  [&](const Proto::NetworkData& e) { WriteNetworkEntry(b, e); });
 
     const auto& gfx = frame.gfxFrameData;
     b.Write(gfx.drawCall);
@@ -233,7 +234,8 @@ PerfAnalyzerFrameRecord::Record PerfAnalyzerFrameRecord::Expected(const Proto::F
     cut(r.networkFrameData.outDataList);
     // Texts over the format's limit are written as empty texts.
     auto blank = [](std::string& text) {
-        if (text.size() > static_cast<std::size_t>(ByteBuffer::MaxStringLength)) text.clear();
+        if (text.size() > static_cast<std::size_t>(ByteBuffer::MaxStringLength))
+            text.clear();
     };
     for (auto& e : r.cpuFrameData.samplerFrameList) blank(e.key);
     for (auto& e : r.customFrameData) blank(e.name);

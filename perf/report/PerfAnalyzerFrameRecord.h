@@ -36,7 +36,9 @@ struct PerfAnalyzerFrameRecord {
     // floor(frameTime x 10) in single precision, low 16 bits.
     static std::uint16_t FrameTimeTenths(float seconds);
     // One-byte count of a list: its length modulo 256.
-    static std::uint8_t ByteCount(std::size_t size) { return static_cast<std::uint8_t>(size & 0xFFu); }
+    static std::uint8_t ByteCount(std::size_t size) {
+        return static_cast<std::uint8_t>(size & 0xFFu);
+    }
 
     // Appends the record at the write index. Throws EncodingError for a
     // text that is not UTF-8 (the buffer then holds a partial record).

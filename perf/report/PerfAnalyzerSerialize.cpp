@@ -77,7 +77,8 @@ void PerfAnalyzerSerialize::OnFrameDataSerialize(const PerfAnalyzerProtoData::Fr
         std::lock_guard lock(frameBytesLock);
         if (!frameBytes)
             return;
-        PooledByteBuffer pooled = ByteBufferPool::Allocate();  // disposed at scope end, also on errors
+        PooledByteBuffer pooled =
+            ByteBufferPool::Allocate();  // disposed at scope end, also on errors
         ByteBuffer& record = *pooled;
         PerfAnalyzerFrameRecord::Write(record, frame);
         const RecordConsumers consumers = Consumers();

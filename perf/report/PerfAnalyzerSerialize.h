@@ -54,11 +54,11 @@ protected:
 private:
     void OnFrameDataSerialize(const PerfAnalyzerProtoData::FrameData& frame);
 
-    std::mutex frameBytesLock;                     // guards frameBytes and buffer
+    std::mutex frameBytesLock;                      // guards frameBytes and buffer
     std::unique_ptr<SerializeByteList> frameBytes;  // under frameBytesLock
     std::unique_ptr<ByteBuffer> buffer;             // report data; under frameBytesLock
 
-    static std::atomic<bool> isInit;                      // set and cleared on the main thread
+    static std::atomic<bool> isInit;                       // set and cleared on the main thread
     static std::atomic<PerfAnalyzerSerialize*> serialize;  // the running feature
 };
 

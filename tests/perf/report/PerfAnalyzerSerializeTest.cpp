@@ -116,6 +116,19 @@ TEST_F(PerfAnalyzerSerializeTest, EncodingErrorReachesTheCallerWithBufferBackAnd
     EXPECT_EQ(PerfAnalyzerSerialize::CopyFrameBytes().size(), 208u);
 }
 
+TEST_F(PerfAnalyzerSerializeTest, DrainLeavesOutARecordThatCannotBeEncodedAndGoesOn) {
+    StartThreadingOff();
+    PerfAnalyzerFrame::SetCustomFrameData({{"\xC3\x28", 1}});  // into sample 0 only
+    RunSamples(3);
+    P().RunFrame(101);
+    std::vector<std::uint16_t> observed;
+    Bytes store = PerfAnalyzerSerialize::CopyFrameBytes();
+    ByteBuffer reader = ByteBuffer::Wrap(store);
+    while (reader.ReadableLength() > 0)
+        observed.push_back(PerfAnalyzerFrameRecord::Read(reader).frameId);
+    EXPECT_EQ(observed, (std::vector<std::uint16_t>{1, 2}));
+}
+
 TEST_F(PerfAnalyzerSerializeTest, StoreGrowthIsTaggedAfterTheRecord) {
     StartThreadingOff();
     PerfAnalyzerProtoData::FrameData big;
