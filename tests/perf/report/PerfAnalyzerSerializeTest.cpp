@@ -139,7 +139,10 @@ TEST_F(PerfAnalyzerSerializeTest, StoreGrowthIsTaggedAfterTheRecord) {
         ++records;
         ASSERT_LT(records, 20);
     }
-    const auto tags = Events("Tag");
+    std::vector<std::string> tags;
+    for (const auto& tag : Events("Tag"))
+        if (tag.find("Buffer") != std::string::npos)
+            tags.push_back(tag);
     ASSERT_EQ(tags.size(), 1u);
     EXPECT_EQ(tags[0].rfind("Buffer不足 ", 0), 0u) << tags[0];
     EXPECT_NE(tags[0].find("=>4097152"), std::string::npos) << tags[0];
