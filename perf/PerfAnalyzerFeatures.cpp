@@ -10,10 +10,12 @@
 #include "perf/capture/PerfAnalyzerLog.h"
 #include "perf/capture/PerfAnalyzerNetwork.h"
 #include "perf/capture/PerfAnalyzerPacketLossRate.h"
+#include "perf/report/PerfAnalyzerSerialize.h"
 
 namespace Quorvel::Perf {
 
 void RegisterPerfAnalyzerFeatures() {
+    RegisterSerializeFeature();
     RegisterFrameFeature();
     RegisterKeyEventMessageFeature();
     RegisterLogFeature();

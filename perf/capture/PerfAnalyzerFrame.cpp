@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 
 #include "perf/PerfAnalyzer.h"
 #include "perf/PerfAnalyzerHost.h"
@@ -78,6 +79,7 @@ private:
     }
 };
 
+std::atomic<std::int32_t> gSerializeErrors{0};  // records the serializer refused; any drain
 std::mutex gObserverMutex;  // guards gObserver; set on the main thread, read by drains
 PerfAnalyzerFrame::DrainObserver gObserver;
 
@@ -108,7 +110,13 @@ public:
         while (read < addIndex.load(std::memory_order_acquire)) {
             FrameData& record = frameList[read & 7];
             PerfAnalyzerCPU::RenderThreadSampleList(record.cpuFrameData);
-            PerfAnalyzerSerialize::FrameDataSerialize(record);
+            try {
+                PerfAnalyzerSerialize::FrameDataSerialize(record);
+            } catch (const std::exception&) {
+                // A record that cannot be encoded (a text not UTF-8) is left
+                // out of the report; the drain goes on.
+                gSerializeErrors.fetch_add(1, std::memory_order_relaxed);
+            }
             {
                 std::lock_guard o(gObserverMutex);  // drain lock -> observer lock
                 if (gObserver)
