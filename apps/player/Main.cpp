@@ -30,6 +30,7 @@
 #include "analytics/AnalyticsModules.h"
 #include "host/android/AccountWrapper.h"
 #include "host/android/CoreClasses.h"
+#include "host/android/ComplianceWrapper4Engine.h"
 #include "host/android/CustomerWrapper4Engine.h"
 #include "host/android/event_analyzer/EventAnalyzer.h"
 #include "apps/player/PerfConsole.h"
@@ -52,6 +53,7 @@
 #include "sdk/core/ServiceApiAddresses.h"
 #include "sdk/core/ZeltoInitializer.h"
 #include "sdk/payments/ZeltoIAP.h"
+#include "sdk/player_services/compliance/AntiAddictionService.h"
 #include "sdk/player_services/customer_service/CustomerService.h"
 #include "sdk/player_services/privacy/PrivacySettings.h"
 #include "sdk/player_services/privacy/ZeltoPrivacy.h"
@@ -276,6 +278,9 @@ int main(int argc, char** argv) {
     Quorvel::Sdk::Privacy::RegisterPrivacyUiTypes();
     host::android::RegisterCustomerServiceClasses();
     Quorvel::Sdk::Customer::RegisterCustomerServiceModules();
+    host::android::RegisterComplianceClasses();
+    Quorvel::Sdk::Compliance::RegisterComplianceModules();
+    Quorvel::Sdk::Compliance::RegisterComplianceUiTypes();
     Quorvel::Perf::RegisterPerfAnalyzerFeatures();
     if (flags.perfConsole)
         player::InstallPerfConsole();
