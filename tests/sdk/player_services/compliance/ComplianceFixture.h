@@ -96,11 +96,12 @@ protected:
         return platform::Json{{"nppa_status", status}, {"adult", adult}, {"remain_time", remain}};
     }
 
-    // Exchanges sent to `path`, and answering the last one.
+    // Exchanges sent to `path` since Fresh(), and answering the last one.
     int Sent(const std::string& path) const {
+        const auto all = http_->Exchanges();
         int n = 0;
-        for (const auto& e : http_->Exchanges())
-            n += e.Json()["url"].get<std::string>().find(path) != std::string::npos;
+        for (std::size_t i = sentBase_; i < all.size(); ++i)
+            n += all[i].Json()["url"].get<std::string>().find(path) != std::string::npos;
         return n;
     }
     std::size_t Last(const std::string& path) const {
