@@ -180,6 +180,16 @@ struct PerfAnalyzerProtoData {
         bool operator==(const MessageFrameData&) const = default;
     };
 
+    // The packet loss of one connection over a report period.
+    struct NetworkLossDataForID {
+        std::string id;
+        std::int32_t outLossRate = 0;  // lost / requested x 10000, rounded down
+        std::vector<std::uint16_t> outLossIndex;  // sample of each lost outgoing probe
+        std::int32_t inLossRate = 0;              // missing / expected x 10000, rounded down
+        std::vector<std::uint16_t> inLossIndex;   // sample stamped on each missing incoming probe
+        bool operator==(const NetworkLossDataForID&) const = default;
+    };
+
     // A world position or rotation (Euler angles) as the game gives it.
     struct Vector3 {
         float x = 0, y = 0, z = 0;
