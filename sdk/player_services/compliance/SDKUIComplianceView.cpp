@@ -127,7 +127,7 @@ void SDKUIComplianceView::OnCommitAction() {
             auto* view = self.Get();
             if (!view)
                 return;
-            platform::Json body = answer;
+            platform::OrderedJson body = answer;
             Account::InnerAnalysis::ReportButtonClickResClear(200, body.dump());
             if (answer._NppaStatus == 1 || answer._NppaStatus == 2) {
                 if (view->RealnameAuthImpl)
