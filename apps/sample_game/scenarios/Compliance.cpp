@@ -8,7 +8,9 @@
 //                     pressed; the game logs each observer callback.
 //   compliance-adult  the walk scripts/ui/realname-adult.json: an adult's
 //                     id, one result, no poll and no countdown.
-// No line shows the name or the ID number.
+// No line shows the name or the ID number. (The waits capture by reference:
+// a lambda copied into a co_await expression is released twice by the
+// compiler.)
 #include <memory>
 #include <string>
 
@@ -73,9 +75,10 @@ platform::Task<bool> SignIn(ScenarioRun& run) {
                       ++*done;
                   },
                   [done](auto) { ++*done; }));
-    co_await run.WaitFor([done] { return *done > 0; }, kLoginLimitMs, "the login was answered");
-    run.Check(*ok, "the demo account signed in");
-    co_return *ok;
+    co_await run.WaitFor([&done] { return *done > 0; }, kLoginLimitMs, "the login was answered");
+    const bool signedIn = *ok;
+    run.Check(signedIn, "the demo account signed in");
+    co_return signedIn;
 }
 
 // The view opens for the account that is not verified.
@@ -94,7 +97,11 @@ platform::Task<void> ComplianceMinorScenario(ScenarioRun& run) {
     auto seen = std::make_shared<Seen>();
     auto observer = LoggingObserver(run, seen);
     Compliance::ZeltoCompliance::AddObserver(observer);
-    if (!co_await SignIn(run) || !co_await OpenView(run))
+    const bool signedIn = co_await SignIn(run);
+    if (!signedIn)
+        co_return;
+    const bool viewOpen = co_await OpenView(run);
+    if (!viewOpen)
         co_return;
     LogLineCounter countdown("启动或更新防沉迷计时器, 秒数: ");
     LogLineCounter warning("剩余 60s 游玩时间");
@@ -110,7 +117,7 @@ platform::Task<void> ComplianceMinorScenario(ScenarioRun& run) {
     run.Step("the 60 s warning, then the time-up dialog; the walk presses both");
     co_await run.WaitFor([&] { return warning.Count() > 0; }, kPlayLimitMs, "the 60 s warning came");
     co_await run.WaitFor([&] { return timeUp.Count() > 0; }, kPlayLimitMs, "the play time ended");
-    co_await run.WaitFor([seen] { return seen->confirms > 0; }, kViewLimitMs,
+    co_await run.WaitFor([&seen] { return seen->confirms > 0; }, kViewLimitMs,
                          "the game got OnNotDuringGameTimeConfirmAction");
     run.Check(!Compliance::ZeltoCompliance::AntiService()->Heartbeat().running, "the poll stopped");
     Compliance::ZeltoCompliance::RemoveObserver(observer);
@@ -121,11 +128,15 @@ platform::Task<void> ComplianceAdultScenario(ScenarioRun& run) {
     auto seen = std::make_shared<Seen>();
     auto observer = LoggingObserver(run, seen);
     Compliance::ZeltoCompliance::AddObserver(observer);
-    if (!co_await SignIn(run) || !co_await OpenView(run))
+    const bool signedIn = co_await SignIn(run);
+    if (!signedIn)
+        co_return;
+    const bool viewOpen = co_await OpenView(run);
+    if (!viewOpen)
         co_return;
     LogLineCounter countdown("启动或更新防沉迷计时器");
     run.Step("the walk sends an adult's id");
-    if (!co_await run.WaitFor([seen] { return seen->results > 0; }, kViewLimitMs, "the game got the result"))
+    if (!co_await run.WaitFor([&seen] { return seen->results > 0; }, kViewLimitMs, "the game got the result"))
         co_return;
     run.Check(seen->last == "status 1, adult true, remain -1", "one result: a verified adult");
     co_await run.WaitFor([] { return !Compliance::ZeltoCompliance::AntiService()->IsLoaded; }, kViewLimitMs,
