@@ -104,11 +104,7 @@ platform::Task<void> RunCountdown(std::shared_ptr<ComplianceWrapper4Engine::Stat
             std::lock_guard lock(state->mutex);
             if (state->generation != generation || !state->running)
                 co_return;
-            // Another mark may have become due while waiting (a reset).
-            const auto again = state->Next(marks);
-            if (again.second > 0)
-                continue;
-            next = again;
+            // The mark is crossed now, even when the frame came late.
             if (next.first > 0)
                 state->posted.insert(next.first);
             else

@@ -72,6 +72,14 @@ TEST_F(ComplianceWrapperTest, MarksOnceTimeUpOnceAndTheSecondsLeft) {
     EXPECT_EQ(posts_.size(), 2u);
 }
 
+TEST_F(ComplianceWrapperTest, ALateFrameStillPostsTheMarkItCrossed) {
+    Start(70);
+    Pass(10500);
+    EXPECT_EQ(posts_, (Strings{"TimeLeft=60"}));
+    Pass(60000);
+    EXPECT_EQ(posts_, (Strings{"TimeLeft=60", "TimeUp"}));
+}
+
 TEST_F(ComplianceWrapperTest, PostedMarksStayUntilReset) {
     host::android::ComplianceWrapperSettings::SetWarningMarks({300, 60});
     Start(400);
