@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "sdk/account/AccountCallables.h"
 #include "sdk/account/ApiLogin.h"
 
 namespace Quorvel::Sdk::Account {
@@ -57,5 +58,47 @@ namespace detail {
 // guard's text); nothing is sent then. `completed` may be empty.
 void SendAccountCode(const std::string& account, CodeAction action, SmsCodeCompleted completed);
 }  // namespace detail
+
+}  // namespace Quorvel::Sdk::Account
+
+namespace Quorvel::Sdk::Account {
+
+// Verifies a code (implemented by the unbind object).
+class IZeltoSmsCodeVerify {
+public:
+    virtual ~IZeltoSmsCodeVerify() = default;
+    virtual void VerifyCode(VerifyCodeCallable completed) = 0;
+};
+
+// The bind objects' code requests go through the module's SendCode (the
+// account text checked, the purpose mapped by target), behind the guard.
+class ApiBindWithCode : public IZeltoSmsCodeSend {
+public:
+    std::string Account;
+    std::string Password;  // overseas e-mail binding only
+    std::string Code;
+    void SendSmsCode(SmsCodeCompleted completed) override;  // BindAccount (1)
+};
+
+class ApiBindWithProvider {
+public:
+    AccountProviders Provider = AccountProviders::Unknown;
+};
+
+class ApiChangeBindWithCode : public IZeltoSmsCodeSend {
+public:
+    std::string Account;
+    std::string Code;
+    void SendSmsCode(SmsCodeCompleted completed) override;  // VerifyAccount (2)
+};
+
+class ApiUnbindWithProvider : public IZeltoSmsCodeSend, public IZeltoSmsCodeVerify {
+public:
+    std::string Account;
+    std::string Code;
+    AccountProviders Provider = AccountProviders::Unknown;  // the unbind uses only this
+    void SendSmsCode(SmsCodeCompleted completed) override;  // VerifyCurrentAccount (3)
+    void VerifyCode(VerifyCodeCallable completed) override;  // VerifyCurrentAccount (3)
+};
 
 }  // namespace Quorvel::Sdk::Account
