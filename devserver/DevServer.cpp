@@ -195,10 +195,21 @@ std::string DevServer::ContentUrl() const {
 }
 
 void DevServer::AddRoute(const std::string& method, const std::string& pattern, Handler handler) {
+    AddRecordedRoute(method, pattern, std::move(handler), true);
+}
+
+void DevServer::AddRouteWithoutBody(const std::string& method, const std::string& pattern, Handler handler) {
+    AddRecordedRoute(method, pattern, std::move(handler), false);
+}
+
+void DevServer::AddRecordedRoute(const std::string& method, const std::string& pattern, Handler handler,
+                                 bool body) {
     AddPlainRoute(method, pattern,
-                  [this, handler = std::move(handler)](const httplib::Request& req,
-                                                       httplib::Response& res) {
+                  [this, body, handler = std::move(handler)](const httplib::Request& req,
+                                                             httplib::Response& res) {
                       ReceivedApiRequest record = MaskedRecord(req);
+                      if (!body && !record.body.empty())
+                          record.body = "[not recorded, " + std::to_string(req.body.size()) + " bytes]";
                       const std::string line = Describe(record);
                       {
                           std::lock_guard lock(mutex_);
@@ -261,6 +272,7 @@ void DevServer::AddDefaultRoutes() {
     AddAccountRoutes();
     AddPlayerServicesRoutes();
     AddPaymentRoutes();
+    AddComplianceRoutes();
 }
 
 void DevServer::ServePerfConfig(const httplib::Request& req, httplib::Response& res) {

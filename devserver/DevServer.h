@@ -89,6 +89,10 @@ struct DevServerOptions {
     std::string verificationCode = "246810";
     int limitCode = 1;
     int expireFirstTokens = 0;
+    // The identity routes: a minor's play time after a fill, and how many
+    // queries the next fills stay pending (2) for (0: verified at once).
+    std::int64_t minorRemainTime = 70;
+    int identityPendingQueries = 0;
     // Receives one line per event (served file, report); stdout when empty.
     std::function<void(const std::string&)> out;
 };
@@ -143,6 +147,8 @@ public:
     // -> <status>[ (note)]"); the handler may answer an injected failure
     // with AnswerInjectedFailure.
     void AddRoute(const std::string& method, const std::string& pattern, Handler handler);
+    // The same, but the body is neither recorded nor printed (only its size).
+    void AddRouteWithoutBody(const std::string& method, const std::string& pattern, Handler handler);
     // For a route's handler: counts the request of `kind`; when it must fail
     // answers 500 {"code":500,"message":"injected failure"} and returns true.
     bool AnswerInjectedFailure(RequestKind kind, httplib::Response& res);
@@ -179,6 +185,9 @@ public:
     void SetPaySimulate(bool enable);
     void SetPaySimulateFor(const std::string& userId, bool enable);
     void SetPayStatus(int payStatus);
+    // The identity routes' settings (see DevServerOptions).
+    void SetMinorRemainTime(std::int64_t seconds);
+    void SetIdentityPendingQueries(int queries);
     // POST /v1/pay/create_order answers 400 40021 (the spending limit) while
     // set (the client raises the alert only on the mainland target).
     void SetPayLimit(bool limited) { payLimit_ = limited; }
@@ -221,6 +230,9 @@ private:
     void AddPlayerServicesRoutes();
     // The payment gateway's routes (devserver/PaymentRoutes.cpp).
     void AddPaymentRoutes();
+    // The real-name routes (devserver/ComplianceRoutes.cpp).
+    void AddComplianceRoutes();
+    void AddRecordedRoute(const std::string& method, const std::string& pattern, Handler handler, bool body);
     bool PaySimulateFor(const std::string& userId) const;
     // The note printed after the route's status (the route's thread).
     static void NoteRoute(std::string note);
@@ -247,6 +259,9 @@ private:
     std::map<std::string, int> heartbeats_;  // by user id; guarded by mutex_
     std::atomic<bool> paySimulate_{true};
     std::map<std::string, bool> paySimulateByUser_;  // guarded by mutex_
+    std::map<std::string, int> identityPending_;     // user -> queries left pending; guarded by mutex_
+    std::int64_t minorRemainTime_ = 70;              // guarded by mutex_
+    int identityPendingQueries_ = 0;                 // guarded by mutex_
     std::atomic<int> payStatus_{2};
     std::atomic<int> orderCount_{0};
     std::atomic<bool> payLimit_{false};

@@ -11,7 +11,9 @@
 //       [--app-server-config <JSON file>] [--report-delay-ms N]
 //       [--perf-switches LIST] [--live-port-file <file>] [--live-records N]
 //       [--limit-code N] [--verification-code C] [--expire-first-tokens N]
-//       [--state-file F]
+//       [--state-file F] [--minor-remain-time S] [--identity-pending N]
+//   --minor-remain-time S: a minor's play time after a real-name fill (70);
+//   --identity-pending N: fills stay pending (2) for the next N queries
 //   --state-file F: the account model is read from F at start (when it
 //   exists) and written to F at the stop, so sessions outlive one run
 //   --analytics-key-file F: "<key id>\n<secret>\n" (0600) for POST /v1/collect;
@@ -59,6 +61,7 @@ constexpr const char* kUsage =
     "[--announcements list|no-list|broken-list] [--maintenance notice|empty|empty-id] "
     "[--perf-switches LIST] [--live-port-file <file>] [--live-records N] "
     "[--limit-code N] [--verification-code C] [--expire-first-tokens N] [--state-file F] "
+    "[--minor-remain-time S] [--identity-pending N] "
     "[--help]\n";
 
 int Usage(const std::string& error) {
@@ -172,6 +175,14 @@ int main(int argc, char** argv) {
             options.limitCode = count;
         } else if (flag == "--verification-code" && !value.empty()) {
             options.verificationCode = value;
+        } else if (flag == "--minor-remain-time") {
+            if (!ParseCount(value, count))
+                return Usage("bad seconds " + value);
+            options.minorRemainTime = count;
+        } else if (flag == "--identity-pending") {
+            if (!ParseCount(value, count))
+                return Usage("bad count " + value);
+            options.identityPendingQueries = count;
         } else if (flag == "--expire-first-tokens") {
             if (!ParseCount(value, count))
                 return Usage("bad count " + value);

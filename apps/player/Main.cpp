@@ -30,6 +30,7 @@
 #include "analytics/AnalyticsModules.h"
 #include "host/android/AccountWrapper.h"
 #include "host/android/CoreClasses.h"
+#include "host/android/ComplianceWrapper4Engine.h"
 #include "host/android/CustomerWrapper4Engine.h"
 #include "host/android/PayWrapper4Engine.h"
 #include "host/android/event_analyzer/EventAnalyzer.h"
@@ -54,6 +55,7 @@
 #include "sdk/core/ZeltoInitializer.h"
 #include "sdk/payments/ZeltoIAP.h"
 #include "sdk/payments/ui/PaymentSelectUI.h"
+#include "sdk/player_services/compliance/AntiAddictionService.h"
 #include "sdk/player_services/customer_service/CustomerService.h"
 #include "sdk/player_services/privacy/PrivacySettings.h"
 #include "sdk/player_services/privacy/ZeltoPrivacy.h"
@@ -290,6 +292,9 @@ int main(int argc, char** argv) {
         host::android::PayWrapper::Instance().SetOutcome(*outcome);
     }
     Quorvel::Sdk::Customer::RegisterCustomerServiceModules();
+    host::android::RegisterComplianceClasses();
+    Quorvel::Sdk::Compliance::RegisterComplianceModules();
+    Quorvel::Sdk::Compliance::RegisterComplianceUiTypes();
     Quorvel::Perf::RegisterPerfAnalyzerFeatures();
     if (flags.perfConsole)
         player::InstallPerfConsole();

@@ -81,8 +81,13 @@ void MaskInPlace(J& root) {
         }
         J& value = *step.value;
         if (value.is_object()) {
+            // A person's name goes with the identity number it stands beside.
+            bool identity = false;
+            for (auto it = value.begin(); it != value.end() && !identity; ++it)
+                identity = EqualsIgnoreCaseAscii(it.key(), "id_number");
             for (auto it = value.begin(); it != value.end(); ++it) {
-                if (SecretMasking::IsSecretMember(it.key(), it->is_string())) {
+                if (SecretMasking::IsSecretMember(it.key(), it->is_string()) ||
+                    (identity && EqualsIgnoreCaseAscii(it.key(), "name"))) {
                     *it = SecretMasking::kMask;
                 } else {
                     stack.push_back({&*it, nullptr});

@@ -35,6 +35,8 @@ platform::Task<void> KeepSessionScenario(ScenarioRun& run);
 platform::Task<void> StoredTokenScenario(ScenarioRun& run);
 platform::Task<void> ExpireTokenScenario(ScenarioRun& run);
 platform::Task<void> ApiPasswordScenario(ScenarioRun& run);
+platform::Task<void> ComplianceMinorScenario(ScenarioRun& run);
+platform::Task<void> ComplianceAdultScenario(ScenarioRun& run);
 
 namespace {
 
@@ -158,6 +160,15 @@ const ScenarioEntry kScenarios[] = {
      "the game's own screen: an API password login of the backend's demo account; a wrong "
      "password fails",
      &ApiPasswordScenario},
+    {"compliance-minor",
+     "the real-name view after a password login (the UI walk -- --ui-script "
+     "scripts/ui/realname-minor.json): a short id toasts, a minor's id starts the countdown; "
+     "the 60 s warning and the time-up dialog are pressed",
+     &ComplianceMinorScenario},
+    {"compliance-adult",
+     "the real-name view after a password login (-- --ui-script scripts/ui/realname-adult.json): "
+     "an adult's id, one result, no poll or countdown",
+     &ComplianceAdultScenario},
 };
 
 }  // namespace
