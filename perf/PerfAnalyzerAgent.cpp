@@ -2,8 +2,10 @@
 
 #include "perf/MessageDebugConsole.h"
 #include "perf/PerfAnalyzer.h"
+#include "perf/capture/PerfAnalyzerCPU.h"
 #include "perf/capture/PerfAnalyzerFrame.h"
 #include "perf/capture/PerfAnalyzerKeyEventMessage.h"
+#include "perf/capture/PerfAnalyzerMemory.h"
 #include "perf/capture/device/DeviceInfoManager.h"
 #include "perf/report/PerfAnalyzerSaveReport.h"
 #include "platform/engine/Cancellation.h"
@@ -137,6 +139,41 @@ void PerfAnalyzerAgent::UseTimeLog(const std::string& tag, const std::function<v
 void PerfAnalyzerAgent::UseMainThread() {
     if (gIsInit)
         PerfAnalyzerFrame::OnUseMainThread();
+}
+
+void PerfAnalyzerAgent::EnabledSample(bool isTrue) {
+    if (gIsInit)
+        PerfAnalyzerCPU::OnEnabledSample(isTrue);
+}
+
+void PerfAnalyzerAgent::BeginSample(std::string_view key) {
+    if (gIsInit)
+        PerfAnalyzerCPU::OnBeginSample(key);
+}
+
+void PerfAnalyzerAgent::EndSample(std::string_view key) {
+    if (gIsInit)
+        PerfAnalyzerCPU::OnEndSample(key);
+}
+
+void PerfAnalyzerAgent::UseMemoryLog(const std::string& tag, const std::function<void()>& func) {
+    if (gIsInit)
+        PerfAnalyzerMemory::CheckMemoryData(tag, func);
+    else if (func)
+        func();
+}
+
+void PerfAnalyzerAgent::UseMemoryLogHightLevel(const std::string& tag,
+                                               const std::function<void()>& func) {
+    if (gIsInit && PerfAnalyzer::ProfilerLevel() == PerfAnalyzer::ProfilerLevelEnum::HighLevel)
+        UseMemoryLog(tag, func);
+    else if (func)
+        func();
+}
+
+void PerfAnalyzerAgent::SetLuaMemory(std::int32_t value) {
+    if (gIsInit)
+        PerfAnalyzerMemory::SetLuaMemory(value);
 }
 
 void PerfAnalyzerAgent::SetFpsCustomBtn(const std::string& name,

@@ -1,13 +1,32 @@
 #include "perf/PerfAnalyzerFeatures.h"
 
+#include "perf/capture/PerfAnalyzerBatteryLevel.h"
+#include "perf/capture/PerfAnalyzerCPU.h"
 #include "perf/capture/PerfAnalyzerFrame.h"
+#include "perf/capture/PerfAnalyzerGCFrame.h"
+#include "perf/capture/PerfAnalyzerGFX.h"
 #include "perf/capture/PerfAnalyzerKeyEventMessage.h"
+#include "perf/capture/PerfAnalyzerMemory.h"
+#include "perf/capture/PerfAnalyzerModel.h"
 
 namespace Quorvel::Perf {
+
+namespace {
+// The per-frame collectors' rows (CPU, GC, memory, battery, render, markers).
+void RegisterFrameCollectorFeatures() {
+    RegisterCPUFeature();
+    RegisterGCFrameFeature();
+    RegisterMemoryFeature();
+    RegisterBatteryLevelFeature();
+    RegisterGFXFeature();
+    RegisterModelFeature();
+}
+}  // namespace
 
 void RegisterPerfAnalyzerFeatures() {
     RegisterFrameFeature();
     RegisterKeyEventMessageFeature();
+    RegisterFrameCollectorFeatures();
 }
 
 }  // namespace Quorvel::Perf

@@ -12,6 +12,7 @@ platform::Task<void> OperationsScenario(ScenarioRun& run);
 platform::Task<void> HelpScenario(ScenarioRun& run);
 platform::Task<void> PerfStartScenario(ScenarioRun& run);
 platform::Task<void> PerfShutdownScenario(ScenarioRun& run);
+platform::Task<void> PerfFramesScenario(ScenarioRun& run);
 platform::Task<void> PaySandboxScenario(ScenarioRun& run);
 platform::Task<void> PaySimulateOffScenario(ScenarioRun& run);
 platform::Task<void> PayOfflineScenario(ScenarioRun& run);
@@ -55,6 +56,10 @@ const ScenarioEntry kScenarios[] = {
      "the backend's switches order the analyzer off (run.sh --perf-switches -1): it shuts "
      "down without starting",
      &PerfShutdownScenario},
+    {"perf-frames",
+     "the analyzer's samples: the game's timed update and fake physics, managed heap and Lua "
+     "figures, the console's figures and a line per drained record, then the period's statistics",
+     &PerfFramesScenario},
     {"pay-sandbox",
      "Invitation environment: a custom product paid on the sandbox pair at the backend "
      "(Create, Paying, Completed with 99999, Success); a second Execute only warns",
