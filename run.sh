@@ -141,6 +141,11 @@ ANALYTICS_KEY_FILE="$RUN_TMP/analytics.key"
 BACKEND_ARGS+=(--analytics-key-file "$ANALYTICS_KEY_FILE"
   --abtest-experiments scripts/abtest/experiments.json)
 [ -n "$PERF_SWITCHES" ] && BACKEND_ARGS+=(--perf-switches "$PERF_SWITCHES")
+# The backend's accounts and tokens live beside the data folder, so a kept
+# session is still known at the next run (--fresh removes both).
+BACKEND_ARGS+=(--state-file "$DATA_DIR/devserver_accounts.json")
+# expire-token: the first access token the backend issues is already expired.
+[ "$SCENARIO" = expire-token ] && BACKEND_ARGS+=(--expire-first-tokens 1)
 
 # The backend's output goes to its log and, through tee, to the screen.
 mkfifo "$RUN_TMP/backend.fifo"
@@ -168,23 +173,35 @@ GAME_ARGS+=(--game-arg "analytics_key_file=$ANALYTICS_KEY_FILE")
 [ "$SCENARIO" = pay-sandbox ] && GAME_ARGS+=(--game-arg "environment=invitation")
 
 [ "$QUIET" -eq 1 ] || echo "[run] player against $BASE_URL, data in $DATA_DIR"
-set +e
-if [ "$QUIET" -eq 1 ]; then
-  "$BUILD_DIR/apps/quorvel_player" \
-    --content-url "$BASE_URL" --report-url "$BASE_URL" --sdk-url "$BASE_URL" \
-    --privacy-url "$BASE_URL" --open-urls log --invitation-url "$BASE_URL" \
-    --data "$DATA_DIR" --assets "$BUILD_DIR/sample/assets" --time-scale "$TIME_SCALE" \
-    --network wifi "${GAME_ARGS[@]}" "${PLAYER_ARGS[@]}" > "$PLAYER_LOG" 2>&1
+# One run of the player (extra flags appended); its exit code in PLAYER_EXIT.
+run_player() {
+  local flags=(--content-url "$BASE_URL" --report-url "$BASE_URL" --sdk-url "$BASE_URL"
+    --privacy-url "$BASE_URL" --open-urls log --invitation-url "$BASE_URL"
+    --data "$DATA_DIR" --assets "$BUILD_DIR/sample/assets" --time-scale "$TIME_SCALE"
+    --network wifi "${GAME_ARGS[@]}" "$@" "${PLAYER_ARGS[@]}")
+  set +e
+  if [ "$QUIET" -eq 1 ]; then
+    "$BUILD_DIR/apps/quorvel_player" "${flags[@]}" > "$PLAYER_LOG" 2>&1
+  else
+    "$BUILD_DIR/apps/quorvel_player" "${flags[@]}"
+  fi
   PLAYER_EXIT=$?
+  set -e
+}
+if [ "$SCENARIO" = perf-crash ]; then
+  # Run 1 ends itself with SIGKILL one second after its exception (exit
+  # code 137); run 2 on the same data folder reports the crash.
+  run_player --game-arg crash_run=1
+  if [ "$PLAYER_EXIT" -ne 137 ]; then
+    stop_backend
+    echo "[run] scenario perf-crash FAILED (run 1 was to end by SIGKILL; exit code $PLAYER_EXIT)"
+    exit 1
+  fi
+  echo "[run] run 1 ended by SIGKILL as the scenario asked; run 2 on the same data folder"
+  run_player --game-arg crash_run=2
 else
-  "$BUILD_DIR/apps/quorvel_player" \
-    --content-url "$BASE_URL" --report-url "$BASE_URL" --sdk-url "$BASE_URL" \
-    --privacy-url "$BASE_URL" --open-urls log --invitation-url "$BASE_URL" \
-    --data "$DATA_DIR" --assets "$BUILD_DIR/sample/assets" --time-scale "$TIME_SCALE" \
-    --network wifi "${GAME_ARGS[@]}" "${PLAYER_ARGS[@]}"
-  PLAYER_EXIT=$?
+  run_player
 fi
-set -e
 
 # The player waited for its requests; the backend's log is complete once it
 # and its tee have ended.

@@ -2,12 +2,20 @@
 
 #include "perf/capture/PerfAnalyzerBatteryLevel.h"
 #include "perf/capture/PerfAnalyzerCPU.h"
+#include "perf/capture/PerfAnalyzerCrash.h"
+#include "perf/capture/PerfAnalyzerCustomAreaTag.h"
+#include "perf/capture/PerfAnalyzerCustomFrame.h"
+#include "perf/capture/PerfAnalyzerCustomLabel.h"
 #include "perf/capture/PerfAnalyzerFrame.h"
 #include "perf/capture/PerfAnalyzerGCFrame.h"
 #include "perf/capture/PerfAnalyzerGFX.h"
+#include "perf/capture/PerfAnalyzerGUI.h"
 #include "perf/capture/PerfAnalyzerKeyEventMessage.h"
+#include "perf/capture/PerfAnalyzerLog.h"
 #include "perf/capture/PerfAnalyzerMemory.h"
 #include "perf/capture/PerfAnalyzerModel.h"
+#include "perf/capture/PerfAnalyzerNetwork.h"
+#include "perf/capture/PerfAnalyzerPacketLossRate.h"
 
 namespace Quorvel::Perf {
 
@@ -27,6 +35,14 @@ void RegisterPerfAnalyzerFeatures() {
     RegisterFrameFeature();
     RegisterKeyEventMessageFeature();
     RegisterFrameCollectorFeatures();
+    RegisterLogFeature();
+    RegisterCrashFeature();
+    RegisterGUIFeature();
+    RegisterNetworkFeature();
+    RegisterPacketLossRateFeature();
+    RegisterCustomFrameFeature();
+    RegisterCustomLabelFeature();
+    RegisterCustomAreaTagFeature();
 }
 
 }  // namespace Quorvel::Perf

@@ -8,6 +8,8 @@
 #include "perf/PerfAnalyzer.h"
 #include "perf/PerfAnalyzerHost.h"
 #include "perf/capture/PerfAnalyzerCPU.h"
+#include "perf/capture/PerfAnalyzerNetwork.h"
+#include "perf/capture/PerfAnalyzerCustomFrame.h"
 #include "perf/capture/device/DeviceInfoManager.h"
 #include "perf/report/PerfAnalyzerSerialize.h"
 #include "platform/engine/Player.h"
@@ -48,7 +50,8 @@ public:
     // not drained go back to their pool.
     static void Recycle(FrameData&& record) {
         record.cpuFrameData.sampleEvents.batch.reset();
-        record.customFrameData.clear();
+        CustomFrameListPool::Recycle(std::move(record.customFrameData));
+        record.customFrameData = {};
         record.networkFrameData.inDataList.clear();
         record.networkFrameData.outDataList.clear();
         std::lock_guard lock(Mutex());
@@ -188,6 +191,7 @@ void PerfAnalyzerFrame::InitLogicThread() {
 void PerfAnalyzerFrame::UpdateLogicThread(const platform::IClock* clock) {
     while (isStartThread) {
         const auto t0 = clock->RealtimeNs();
+        PerfAnalyzerNetwork::OnProcessMessagesLoop();
         frameRingBuffer->Read();
         const std::int64_t e = (clock->RealtimeNs() - t0) / 1000000;
         if (THREAD_UPDATE_TIME - e > 0) {
@@ -219,6 +223,7 @@ void PerfAnalyzerFrame::UseMainThread() {
 void PerfAnalyzerFrame::UpdateLogic() {
     const double now = PerfAnalyzer::RealtimeSinceStartup();
     if (now - prevSleepTime > 0.1) {
+        PerfAnalyzerNetwork::OnProcessMessagesLoop();
         frameRingBuffer->Read();
         prevSleepTime = now;
     }
@@ -300,8 +305,14 @@ void PerfAnalyzerFrame::SetCpuFrameData(PerfAnalyzerProtoData::CpuFrameData data
 
 void PerfAnalyzerFrame::SetCustomFrameData(
     std::vector<PerfAnalyzerProtoData::CustomFrameData> data) {
-    if (IsInit() && frame)
-        frame->frameData.customFrameData.assign(data.begin(), data.end());
+    if (!IsInit() || !frame) {
+        CustomFrameListPool::Recycle(std::move(data));
+        return;
+    }
+    // The list itself moves in (its entries are the collector's pooled ones).
+    auto& target = frame->frameData.customFrameData;
+    CustomFrameListPool::Recycle(std::move(target));
+    target = std::move(data);
 }
 
 void PerfAnalyzerFrame::SetGCFrameData(const PerfAnalyzerProtoData::GCFrameData& data) {
@@ -320,17 +331,19 @@ void PerfAnalyzerFrame::SetMemoryFrameData(const PerfAnalyzerProtoData::MemoryFr
         frame->frameData.memoryFrameData = data;
 }
 
-void PerfAnalyzerFrame::SetNetworkFrameData(PerfAnalyzerProtoData::NetworkFrameData data) {
+void PerfAnalyzerFrame::SetNetworkFrameData(PerfAnalyzerProtoData::NetworkFrameData& data) {
     if (!IsInit() || !frame)
         return;
     auto& target = frame->frameData.networkFrameData;
-    auto in = std::move(target.inDataList);
-    auto out = std::move(target.outDataList);
-    in.assign(data.inDataList.begin(), data.inDataList.end());
-    out.assign(data.outDataList.begin(), data.outDataList.end());
-    target = std::move(data);
-    target.inDataList = std::move(in);
-    target.outDataList = std::move(out);
+    target.frameInByte = data.frameInByte;
+    target.frameOutByte = data.frameOutByte;
+    target.ping = data.ping;
+    target.physicsPing = data.physicsPing;
+    // The lists change hands: no copy, no allocation per sample.
+    std::swap(target.inDataList, data.inDataList);
+    std::swap(target.outDataList, data.outDataList);
+    data.inDataList.clear();
+    data.outDataList.clear();
 }
 
 void PerfAnalyzerFrame::SetGfxFrameData(const PerfAnalyzerProtoData::GfxFrameData& data) {

@@ -44,11 +44,14 @@ public:
 
     // Setters of the collectors (main thread; nothing while off).
     static void SetCpuFrameData(PerfAnalyzerProtoData::CpuFrameData data);
+    // The list moves into the record; drained records return it to
+    // CustomFrameListPool.
     static void SetCustomFrameData(std::vector<PerfAnalyzerProtoData::CustomFrameData> data);
     static void SetGCFrameData(const PerfAnalyzerProtoData::GCFrameData& data);
     static void SetBatteryLevelFrameData(const PerfAnalyzerProtoData::BatteryLevelFrameData& data);
     static void SetMemoryFrameData(const PerfAnalyzerProtoData::MemoryFrameData& data);
-    static void SetNetworkFrameData(PerfAnalyzerProtoData::NetworkFrameData data);
+    // Takes the value's lists and hands back the record's own, emptied.
+    static void SetNetworkFrameData(PerfAnalyzerProtoData::NetworkFrameData& data);
     static void SetGfxFrameData(const PerfAnalyzerProtoData::GfxFrameData& data);
     static void SetModelData(const PerfAnalyzerProtoData::ModelData& data);
 

@@ -13,12 +13,21 @@ platform::Task<void> HelpScenario(ScenarioRun& run);
 platform::Task<void> PerfStartScenario(ScenarioRun& run);
 platform::Task<void> PerfShutdownScenario(ScenarioRun& run);
 platform::Task<void> PerfFramesScenario(ScenarioRun& run);
+platform::Task<void> PerfAreasScenario(ScenarioRun& run);
+platform::Task<void> PerfLogsNetworkScenario(ScenarioRun& run);
+platform::Task<void> PerfSelfScenario(ScenarioRun& run);
+platform::Task<void> PerfCrashScenario(ScenarioRun& run);
 platform::Task<void> PaySandboxScenario(ScenarioRun& run);
 platform::Task<void> PaySimulateOffScenario(ScenarioRun& run);
 platform::Task<void> PayOfflineScenario(ScenarioRun& run);
 platform::Task<void> AnalyticsScenario(ScenarioRun& run);
 platform::Task<void> AnalyticsRetryScenario(ScenarioRun& run);
 platform::Task<void> ABTestScenario(ScenarioRun& run);
+platform::Task<void> AutoGuestScenario(ScenarioRun& run);
+platform::Task<void> KeepSessionScenario(ScenarioRun& run);
+platform::Task<void> StoredTokenScenario(ScenarioRun& run);
+platform::Task<void> ExpireTokenScenario(ScenarioRun& run);
+platform::Task<void> ApiPasswordScenario(ScenarioRun& run);
 
 namespace {
 
@@ -60,6 +69,23 @@ const ScenarioEntry kScenarios[] = {
      "the analyzer's samples: the game's timed update and fake physics, managed heap and Lua "
      "figures, the console's figures and a line per drained record, then the period's statistics",
      &PerfFramesScenario},
+    {"perf-areas",
+     "the game's own measurements: two recorders, two labels and a walk through several cells "
+     "with the console view open; the records' recorder values, the cells, the track and the "
+     "average speed",
+     &PerfAreasScenario},
+    {"perf-logs-network",
+     "the game's lines, warnings, errors and one exception on two threads, traffic from two "
+     "worker threads, pings and packet-loss probes losing every tenth, with the console view "
+     "open; the log counts, byte totals, ping figures and loss rates",
+     &PerfLogsNetworkScenario},
+    {"perf-self",
+     "the console switches the self-overhead monitor on (1_3): its table at each sample close",
+     &PerfSelfScenario},
+    {"perf-crash",
+     "run 1 throws once and ends itself with SIGKILL a second later; run 2 on the same data "
+     "folder records the crash key event with the stored text and flags the first report",
+     &PerfCrashScenario},
     {"pay-sandbox",
      "Invitation environment: a custom product paid on the sandbox pair at the backend "
      "(Create, Paying, Completed with 99999, Success); a second Execute only warns",
@@ -81,6 +107,24 @@ const ScenarioEntry kScenarios[] = {
      "A/B experiments fetched with the signed request; a second fetch answers from the cache, "
      "a forced one sends again",
      &ABTestScenario},
+    {"auto-guest",
+     "overseas, automatic guest item on: ZeltoAccount::Login signs in as a guest without a "
+     "window; the game logs its user and signs out",
+     &AutoGuestScenario},
+    {"keep-session",
+     "as auto-guest, staying signed in: the token stays stored for the next start",
+     &KeepSessionScenario},
+    {"stored-token",
+     "after keep-session in the same data folder: the stored token is verified "
+     "(quick_login true), no window",
+     &StoredTokenScenario},
+    {"expire-token",
+     "the backend issues the first access token expired: one refresh, the limit check sent again",
+     &ExpireTokenScenario},
+    {"api-password",
+     "the game's own screen: an API password login of the backend's demo account; a wrong "
+     "password fails",
+     &ApiPasswordScenario},
 };
 
 }  // namespace
