@@ -132,6 +132,20 @@ BACKEND_ARGS=(--content "$BUILD_DIR/sample/content" --port 0 --port-file "$PORT_
   --fail-bundle $((FAIL_BUNDLE * 3)) --fail-report "$FAIL_REPORT"
   --fail-init-info "$FAIL_INIT_INFO" --agreement-version "$AGREEMENT_VERSION")
 [ -n "$SERVER_CONFIG" ] && BACKEND_ARGS+=(--app-server-config "$SERVER_CONFIG")
+# The payment scenarios on the Linux payment SDK: pay items 2, 3 and 4 (unless
+# --server-config names others), no simulation, the orders kept for the next run.
+BACKEND_ARGS+=(--pay-state-file "$DATA_DIR/devserver_payments.json")
+case "$SCENARIO" in
+  pay|pay-cancel|pay-6001|pay-hang|pay-missed|pay-select|pay-limit)
+    [ -n "$SERVER_CONFIG" ] || BACKEND_ARGS+=(--app-server-config "$PWD/scripts/pay/pay-items.json")
+    BACKEND_ARGS+=(--pay-simulate off) ;;
+esac
+case "$SCENARIO" in
+  pay-cancel) PLAYER_ARGS+=(--pay-outcome cancel) ;;
+  pay-6001) PLAYER_ARGS+=(--pay-outcome fail:6001) ;;
+  pay-hang) PLAYER_ARGS+=(--pay-outcome hang) ;;
+  pay-limit) BACKEND_ARGS+=(--pay-limit on) ;;
+esac
 # A random analytics key pair for this run, for the backend's ingest and the
 # game (a 0600 file in RUN_TMP; never in the source tree, never printed).
 ANALYTICS_KEY_FILE="$RUN_TMP/analytics.key"
@@ -171,6 +185,8 @@ GAME_ARGS=(--game-arg "target=$TARGET")
 GAME_ARGS+=(--game-arg "analytics_key_file=$ANALYTICS_KEY_FILE")
 # The sandbox payment runs in the SDK's Invitation environment.
 [ "$SCENARIO" = pay-sandbox ] && GAME_ARGS+=(--game-arg "environment=invitation")
+# The spending-limit alert needs a compliance module: the sample game's stand-in.
+[ "$SCENARIO" = pay-limit ] && GAME_ARGS+=(--game-arg "compliance=standin")
 
 [ "$QUIET" -eq 1 ] || echo "[run] player against $BASE_URL, data in $DATA_DIR"
 # One run of the player (extra flags appended); its exit code in PLAYER_EXIT.

@@ -35,7 +35,7 @@ enum class RequestKind {
     Version, Manifest, Bundle, Report, InitInfo, PayConfig, PayOrder, PayVerify, Collect, ABTest
 };
 // "version", "manifest", "bundle", "report", "init_info", "pay_config",
-// "pay_order" (both order creations), "pay_verify" (sandbox verify, simulated status),
+// "pay_order" (the order creations), "pay_verify" (the verifications, simulated status),
 // "collect" (analytics ingest, answered 503), "abtest"
 const char* ToString(RequestKind kind);
 // The kind named by ToString's text.
@@ -169,6 +169,8 @@ public:
     bool SetLimitStatus(const std::string& userId, int retCode, std::string retMessage = "");
     // The next `count` access tokens issued are expired from the start.
     void ExpireNextAccessTokens(int count) { accounts_.ExpireNextAccessTokens(count); }
+    // The heartbeats received from the user's sessions (any thread).
+    int HeartbeatCount(const std::string& userId) const;
     // What GET /v1/app/account_agreement_info answers (an
     // AccountAgreementModel: login_version, used_url, secret_url, child_url).
     void SetAgreementInfo(platform::OrderedJson info);
@@ -177,6 +179,24 @@ public:
     void SetPaySimulate(bool enable);
     void SetPaySimulateFor(const std::string& userId, bool enable);
     void SetPayStatus(int payStatus);
+    // POST /v1/pay/create_order answers 400 40021 (the spending limit) while
+    // set (the client raises the alert only on the mainland target).
+    void SetPayLimit(bool limited) { payLimit_ = limited; }
+    // Injected init_info failures answer 400 with this code (0: 500).
+    void SetInitInfoFailCode(int code) { initInfoFailCode_ = code; }
+    // The orders POST /v1/pay/create_order made and whether a receipt
+    // confirmed each (any thread).
+    struct MadeOrder {
+        std::string userId;
+        std::string productId;
+        int payCategory = 0;
+        int verifications = 0;
+    };
+    std::map<std::string, MadeOrder> MadeOrders() const;
+    // The made orders and the order counter kept in a file between runs
+    // (written atomically; a missing or unreadable file is no state: false).
+    void SavePayState(const std::string& path) const;
+    bool LoadPayState(const std::string& path);
 
 private:
     // A route that is not recorded as an API request (content, reports, control).
@@ -191,6 +211,10 @@ private:
     void ServePerfConfig(const httplib::Request& req, httplib::Response& res);
     // The account gateway's routes (devserver/AccountRoutes.cpp).
     void AddAccountRoutes();
+    // Profile, codes, binding, deletion and heartbeat (devserver/AccountRoutes.cpp).
+    void AddAccountOperationRoutes();
+    // The user of the request's bearer token, or nothing.
+    std::optional<std::string> BearerUser(const httplib::Request& req) const;
     void AddDemoAccounts();
     bool CodeValid(const std::optional<std::string>& code) const;
     // The privacy, announcement and help-page routes (devserver/PlayerServicesRoutes.cpp).
@@ -220,10 +244,14 @@ private:
     std::atomic<int> guestFailures_{0};
     platform::OrderedJson agreementInfo_;  // guarded by mutex_
     std::string verificationCode_;         // guarded by mutex_
+    std::map<std::string, int> heartbeats_;  // by user id; guarded by mutex_
     std::atomic<bool> paySimulate_{true};
     std::map<std::string, bool> paySimulateByUser_;  // guarded by mutex_
     std::atomic<int> payStatus_{2};
     std::atomic<int> orderCount_{0};
+    std::atomic<bool> payLimit_{false};
+    std::atomic<int> initInfoFailCode_{0};
+    std::map<std::string, MadeOrder> madeOrders_;  // guarded by mutex_
 };
 
 }  // namespace devserver

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "bench_alloc/AllocationCount.h"
+#include "bench_alloc/perf/AnalyzerBenchRun.h"
 #include "perf/AbsPerfAnalyzerFeature.h"
 #include "perf/PerfAnalyzer.h"
 #include "perf/PerfAnalyzerAgent.h"
@@ -37,53 +38,7 @@ namespace {
 
 using namespace Quorvel::Perf;
 
-class NoOpFeature final : public AbsPerfAnalyzerFeature {};
-
-// The analyzer on a Player of the calling thread: no-op stand-ins but the
-// key events and the given rows; the drain on the main-thread pass.
-struct Run {
-    testsupport::TempDir data;
-    testsupport::TempDir assets;
-    std::unique_ptr<platform::Player> player;
-    testsupport::LoopbackServer server;
-
-    explicit Run(std::initializer_list<void (*)()> registrations) {
-        platform::PlayerOptions options;
-        options.dataFolder = data.Path();
-        options.assetsFolder = assets.Path();
-        options.manualClock = true;
-        options.facts.platform = platform::RuntimePlatform::LinuxPlayer;
-        player = std::make_unique<platform::Player>(options);
-        player->Log().SetSink([](platform::LogLevel, const std::string&) {});
-        testsupport::ScriptedResponse reply;
-        reply.body = R"({"feature":"4","device_level":2,"time":1767225600})";
-        server.Route("GET", "/1.0/report/get_config", reply);
-        PerfAnalyzerURI::SetReportBaseUrl(server.BaseUrl() + "/");
-        PerfanalyzerConfigManager::SetTimingForTest(0, 3000);
-        for (const auto& name : PerfAnalyzer::FeatureOrder())
-            PerfAnalyzer::RegisterFeature(name, [] { return std::make_shared<NoOpFeature>(); });
-        RegisterKeyEventMessageFeature();
-        for (auto registration : registrations) registration();
-        PerfAnalyzerAgent::Init("bench-token", 1, "Main", false);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!PerfAnalyzer::IsInit() && PerfAnalyzerAgent::IsInit() &&
-               std::chrono::steady_clock::now() < end) {
-            player->RunFrame(16);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    ~Run() {
-        PerfAnalyzerAgent::Dispose();
-        player.reset();
-    }
-    template <class T>
-    T* Feature() const {
-        for (const auto& f : PerfAnalyzer::Running()->Features())
-            if (auto* t = dynamic_cast<T*>(f.get()))
-                return t;
-        return nullptr;
-    }
-};
+using benchperf::Run;
 
 // A player thread closing a sample (and draining) every frame.
 class Pump {

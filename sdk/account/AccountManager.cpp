@@ -84,6 +84,8 @@ void AccountManager::Initialize() {
     loginService.Initialize();
     loginRecord.Initialize();
     logoutService.Initialize();
+    if (configuration_ && configuration_->SdkServiceTarget() == Core::ServiceTarget::Mainland)
+        heartbeatService.Initialize();
     CurrentInnerToken = LoadInnerToken();
 }
 

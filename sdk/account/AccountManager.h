@@ -16,6 +16,7 @@
 #include "platform/base/Json.h"
 #include "sdk/account/AccountCallables.h"
 #include "sdk/account/ApiLogin.h"
+#include "sdk/account/HeartbeatService.h"
 #include "sdk/account/LoginHistoryRecord.h"
 #include "sdk/account/LoginObserver.h"
 #include "sdk/account/LoginOptions.h"
@@ -95,6 +96,7 @@ public:
     LoginHistoryRecord loginRecord;
     LoginService loginService;  // holds the observer the reactions are set on
     LogoutService logoutService;
+    HeartbeatService heartbeatService;  // initialised on the mainland target only
 
     InnerTokenPtr CurrentInnerToken;     // null: no session
     UserProfilePtr CurrentUserProfile;   // null until a login completed
