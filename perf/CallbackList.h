@@ -2,10 +2,13 @@
 // An event of the analyzer with add and remove by identity: a callback is
 // named by its target object and operation, so the owner removes it by
 // naming them again. Adding an equal callback twice keeps the first.
-// Invoke runs over a copy of the list in the order added. Main thread only.
+// Invoke runs over the list as it was when the invoke began, in the order
+// added: changes make a new list (copy on write), so an invoke takes no
+// copy and allocates nothing. Main thread only.
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -17,23 +20,29 @@ public:
     using Fn = std::function<void(Args...)>;
 
     void Add(const void* target, const char* operation, Fn fn) {
-        if (Find(target, operation) != entries_.end())
+        if (Find(target, operation) != End())
             return;
-        entries_.push_back({target, operation, std::move(fn)});
+        auto next = entries_ ? std::make_shared<List>(*entries_) : std::make_shared<List>();
+        next->push_back({target, operation, std::move(fn)});
+        entries_ = std::move(next);
     }
     void Remove(const void* target, const char* operation) {
-        if (auto it = Find(target, operation); it != entries_.end())
-            entries_.erase(it);
+        const auto it = Find(target, operation);
+        if (it == End())
+            return;
+        auto next = std::make_shared<List>(*entries_);
+        next->erase(next->begin() + (it - entries_->begin()));
+        entries_ = std::move(next);
     }
     void Invoke(Args... args) const {
-        if (entries_.empty())
+        const auto list = entries_;  // a change during the invoke makes a new list
+        if (!list)
             return;
-        const auto copy = entries_;
-        for (const auto& e : copy) e.fn(args...);
+        for (const auto& e : *list) e.fn(args...);
     }
-    bool Empty() const { return entries_.empty(); }
-    std::size_t Size() const { return entries_.size(); }
-    void Clear() { entries_.clear(); }
+    bool Empty() const { return !entries_ || entries_->empty(); }
+    std::size_t Size() const { return entries_ ? entries_->size() : 0; }
+    void Clear() { entries_.reset(); }
 
 private:
     struct Entry {
@@ -41,12 +50,18 @@ private:
         const char* operation;
         Fn fn;
     };
-    typename std::vector<Entry>::iterator Find(const void* target, const char* operation) {
-        return std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+    using List = std::vector<Entry>;
+    typename List::const_iterator End() const {
+        return entries_ ? entries_->end() : typename List::const_iterator{};
+    }
+    typename List::const_iterator Find(const void* target, const char* operation) const {
+        if (!entries_)
+            return End();
+        return std::find_if(entries_->begin(), entries_->end(), [&](const Entry& e) {
             return e.target == target && std::strcmp(e.operation, operation) == 0;
         });
     }
-    std::vector<Entry> entries_;
+    std::shared_ptr<const List> entries_;
 };
 
 }  // namespace Quorvel::Perf

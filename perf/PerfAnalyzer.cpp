@@ -1,5 +1,6 @@
 #include "perf/PerfAnalyzer.h"
 
+#include <charconv>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -284,10 +285,19 @@ void PerfAnalyzer::Start() {
     S().countAllFps = 0;
     reportUseTime = 0;
     reportStartTime = RealtimeSinceStartup();
-    PerfAnalyzerKeyEventMessage::OnSetNowTimeLog("报告开始");
+    static const std::string kReportStart = "报告开始";
+    PerfAnalyzerKeyEventMessage::OnSetNowTimeLog(kReportStart);
+    // The texts keep their room from one period to the next (a restart
+    // allocates nothing).
     auto& player = platform::Player::Current();
-    PerfAnalyzerAgent::SetLog("设备名称:" + player.Facts().deviceName);
-    PerfAnalyzerAgent::SetLog("目标帧率：" + std::to_string(player.TargetFrameRate()));
+    startLog.assign("设备名称:");
+    startLog += player.Facts().deviceName;
+    PerfAnalyzerAgent::SetLog(startLog);
+    startLog.assign("目标帧率：");
+    char digits[16];
+    startLog.append(digits,
+                    std::to_chars(digits, digits + sizeof digits, player.TargetFrameRate()).ptr);
+    PerfAnalyzerAgent::SetLog(startLog);
 }
 
 void PerfAnalyzer::CheckUseMainThread() {

@@ -125,6 +125,7 @@ private:
     double reportStartTime = 0;
     std::vector<std::shared_ptr<IFeature>> features;
     bool isAllStart = false;
+    std::string startLog;  // the period's start texts, composed in place
     PerfAnalyzerToken::UploadTypeEnum upLoadType = PerfAnalyzerToken::UploadTypeEnum::Default;
 };
 

@@ -2,12 +2,14 @@
 
 #include "perf/MessageDebugConsole.h"
 #include "perf/PerfAnalyzer.h"
+#include "perf/capture/PerfAnalyzerCPU.h"
 #include "perf/capture/PerfAnalyzerCustomAreaTag.h"
 #include "perf/capture/PerfAnalyzerCustomFrame.h"
 #include "perf/capture/PerfAnalyzerCustomLabel.h"
 #include "perf/capture/PerfAnalyzerFrame.h"
 #include "perf/capture/PerfAnalyzerKeyEventMessage.h"
 #include "perf/capture/PerfAnalyzerLog.h"
+#include "perf/capture/PerfAnalyzerMemory.h"
 #include "perf/capture/PerfAnalyzerNetwork.h"
 #include "perf/capture/PerfAnalyzerPacketLossRate.h"
 #include "perf/capture/device/DeviceInfoManager.h"
@@ -143,6 +145,41 @@ void PerfAnalyzerAgent::UseTimeLog(const std::string& tag, const std::function<v
 void PerfAnalyzerAgent::UseMainThread() {
     if (gIsInit)
         PerfAnalyzerFrame::OnUseMainThread();
+}
+
+void PerfAnalyzerAgent::EnabledSample(bool isTrue) {
+    if (gIsInit)
+        PerfAnalyzerCPU::OnEnabledSample(isTrue);
+}
+
+void PerfAnalyzerAgent::BeginSample(std::string_view key) {
+    if (gIsInit)
+        PerfAnalyzerCPU::OnBeginSample(key);
+}
+
+void PerfAnalyzerAgent::EndSample(std::string_view key) {
+    if (gIsInit)
+        PerfAnalyzerCPU::OnEndSample(key);
+}
+
+void PerfAnalyzerAgent::UseMemoryLog(const std::string& tag, const std::function<void()>& func) {
+    if (gIsInit)
+        PerfAnalyzerMemory::CheckMemoryData(tag, func);
+    else if (func)
+        func();
+}
+
+void PerfAnalyzerAgent::UseMemoryLogHightLevel(const std::string& tag,
+                                               const std::function<void()>& func) {
+    if (gIsInit && PerfAnalyzer::ProfilerLevel() == PerfAnalyzer::ProfilerLevelEnum::HighLevel)
+        UseMemoryLog(tag, func);
+    else if (func)
+        func();
+}
+
+void PerfAnalyzerAgent::SetLuaMemory(std::int32_t value) {
+    if (gIsInit)
+        PerfAnalyzerMemory::SetLuaMemory(value);
 }
 
 void PerfAnalyzerAgent::NetworkIn(const std::string& sign, std::int32_t byteCount) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Quorvel::Perf {
@@ -43,6 +44,18 @@ public:
     // to the key events. An exception of func passes to the caller.
     static void UseTimeLog(const std::string& tag, const std::function<void()>& func);
     static void UseMainThread();
+    // Timed code sections of the CPU collector (main thread).
+    static void EnabledSample(bool isTrue);
+    static void BeginSample(std::string_view key);
+    static void EndSample(std::string_view key);
+    // Runs func once in every state; while initialised (and the memory
+    // collector runs) its memory change is recorded. The High-level form
+    // measures only at the high profiler level. An exception of func
+    // passes to the caller.
+    static void UseMemoryLog(const std::string& tag, const std::function<void()>& func);
+    static void UseMemoryLogHightLevel(const std::string& tag, const std::function<void()>& func);
+    // The script interpreter's memory figure (the game's unit).
+    static void SetLuaMemory(std::int32_t value);
     // The game's traffic (any thread): one message received or sent, its
     // id and size; the pings it measured (main thread).
     static void NetworkIn(const std::string& sign, std::int32_t byteCount);

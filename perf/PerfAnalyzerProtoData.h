@@ -5,10 +5,18 @@
 // a time (the current sample, a ring slot, the drain batch, a pool) and its
 // lists travel with it (moved, keeping their capacity).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace Quorvel::Perf {
+
+// A sample's begin/end events (perf/capture/PerfAnalyzerCPU.cpp), pooled:
+// the handle gives the batch back to its pool.
+struct SampleEventBatch;
+struct SampleEventBatchReturn {
+    void operator()(SampleEventBatch* batch) const noexcept;
+};
 
 struct PerfAnalyzerProtoData {
     static constexpr const char* ProtocolVersion = "0.4.5";
@@ -32,7 +40,24 @@ struct PerfAnalyzerProtoData {
         bool isBigJank = false;
         bool isDropFps = false;
         bool isLowFps = false;
+        // Written by the drain in place (its texts keep their capacity).
         std::vector<SamplerFrameData> samplerFrameList;
+        // The sample's events, handed to the drain with its CPU part; not
+        // part of the record's value: a copy carries none, and records
+        // compare equal whatever they hold here.
+        struct Events {
+            std::unique_ptr<SampleEventBatch, SampleEventBatchReturn> batch;
+            Events() = default;
+            Events(Events&&) noexcept = default;
+            Events& operator=(Events&&) noexcept = default;
+            Events(const Events&) {}
+            Events& operator=(const Events& other) {
+                if (this != &other)
+                    batch.reset();
+                return *this;
+            }
+            bool operator==(const Events&) const { return true; }
+        } sampleEvents;
         bool operator==(const CpuFrameData&) const = default;
     };
 
@@ -66,6 +91,19 @@ struct PerfAnalyzerProtoData {
         std::int32_t webTotalMemor = 0;
         std::int32_t webDynamicMemory = 0;
         bool operator==(const MemoryFrameData&) const = default;
+    };
+
+    // One measurement of the game's UseMemoryLog: MB after minus before.
+    struct MemoryData {
+        std::string memoryType;
+        std::int32_t value = 0;
+        bool operator==(const MemoryData&) const = default;
+    };
+    struct MemoryFuncList {
+        std::uint16_t frameId = 0;
+        std::string funcName;
+        std::vector<MemoryData> list;
+        bool operator==(const MemoryFuncList&) const = default;
     };
 
     struct NetworkData {

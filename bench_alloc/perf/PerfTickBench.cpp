@@ -1,24 +1,40 @@
 // The analyzer's per-frame cost: the update registry's tick reaching the
 // core's tick (0.5 s samples, Update and LateUpdate on the features) at
-// 60 fps on the manual clock, with no-op stand-ins in every row but the
-// key events, the self-overhead monitor off; heap allocations counted after
-// a warm-up. Beside it the same run's baseline: the registry's tick with
-// the analyzer off.
+// 60 fps on the manual clock, with the frame pipeline and its per-frame
+// collectors (CPU, GC, memory, battery, render counters, markers) and the
+// key events real, no-op stand-ins in the other rows (the report side
+// absent), the self-overhead monitor off, the drain on the host's 100 ms
+// main-thread pass (switch 4 closed); heap allocations counted after a
+// warm-up of 16 samples. Beside it the same run's baselines: the
+// registry's tick with the analyzer off, and for the timed sections two
+// clock reads and two 16-byte records written into a pre-filled array.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "bench_alloc/AllocationCount.h"
 #include "perf/AbsPerfAnalyzerFeature.h"
 #include "perf/PerfAnalyzer.h"
 #include "perf/PerfAnalyzerAgent.h"
+#include "perf/PerfAnalyzerHost.h"
 #include "perf/PerfAnalyzerURI.h"
 #include "perf/PerfanalyzerConfigManager.h"
 #include "perf/UpdateRegister.h"
+#include "perf/capture/PerfAnalyzerBatteryLevel.h"
+#include "perf/capture/PerfAnalyzerCPU.h"
+#include "perf/capture/PerfAnalyzerFrame.h"
+#include "perf/capture/PerfAnalyzerGCFrame.h"
+#include "perf/capture/PerfAnalyzerGFX.h"
 #include "perf/capture/PerfAnalyzerKeyEventMessage.h"
+#include "perf/capture/PerfAnalyzerMemory.h"
+#include "perf/capture/PerfAnalyzerModel.h"
 #include "platform/engine/Player.h"
+#include "platform/engine/SystemFiles.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/PlayerFixture.h"
 
@@ -40,21 +56,26 @@ struct AnalyzerRun {
         platform::PlayerOptions options;
         options.dataFolder = data.Path();
         options.assetsFolder = assets.Path();
+        options.systemRoot = assets.Path();  // no battery: the setting
         options.manualClock = true;
         options.facts.platform = platform::RuntimePlatform::LinuxPlayer;
         player = std::make_unique<platform::Player>(options);
         player->Log().SetSink([](platform::LogLevel, const std::string&) {});
         testsupport::ScriptedResponse reply;
-        reply.body = R"({"feature":"","device_level":2,"time":1767225600})";
+        reply.body = R"({"feature":"4","device_level":2,"time":1767225600})";
         server.Route("GET", "/1.0/report/get_config", reply);
         PerfAnalyzerURI::SetReportBaseUrl(server.BaseUrl() + "/");
         PerfanalyzerConfigManager::SetTimingForTest(0, 3000);
-        for (const auto& name : PerfAnalyzer::FeatureOrder()) {
-            if (name == "PerfAnalyzerKeyEventMessage")
-                RegisterKeyEventMessageFeature();
-            else
-                PerfAnalyzer::RegisterFeature(name, [] { return std::make_shared<NoOpFeature>(); });
-        }
+        for (const auto& name : PerfAnalyzer::FeatureOrder())
+            PerfAnalyzer::RegisterFeature(name, [] { return std::make_shared<NoOpFeature>(); });
+        RegisterKeyEventMessageFeature();
+        RegisterFrameFeature();
+        RegisterCPUFeature();
+        RegisterGCFrameFeature();
+        RegisterMemoryFeature();
+        RegisterBatteryLevelFeature();
+        RegisterGFXFeature();
+        RegisterModelFeature();
         PerfAnalyzerAgent::Init("bench-token", 1, "Main", false);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!PerfAnalyzer::IsInit() && PerfAnalyzerAgent::IsInit() &&
@@ -64,28 +85,54 @@ struct AnalyzerRun {
         }
     }
     ~AnalyzerRun() {
+        PerfAnalyzerFrame::SetDrainObserver(nullptr);
         PerfAnalyzerAgent::Dispose();
         player.reset();
     }
 };
 
-// Ticks `registry` once a 60 fps frame; allocations per frame after 600
-// warm-up frames as a counter.
-void TickAt60(benchmark::State& state, platform::ManualClock& clock, UpdateRegister& registry) {
-    int frame = 0;
-    const auto tick = [&] {
-        const auto ns = kFrameNs[frame++ % 3];
-        clock.AdvanceRealtimeNs(ns);
-        registry.OnUpdate(static_cast<float>(ns) / 1e9f);
-    };
-    for (int i = 0; i < 600; ++i) tick();
-    const std::uint64_t before = benchalloc::AllocationCount();
-    for (auto _ : state) tick();
-    const auto allocations = benchalloc::AllocationCount() - before;
-    state.counters["allocs_per_frame"] = benchmark::Counter(
-        static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+// One 60 fps frame: the clock, `sections` Begin/End pairs, the registry's
+// tick, and every 7th frame the host's drain pass (outside the timing).
+class Ticker {
+public:
+    Ticker(platform::ManualClock& clock, UpdateRegister& registry, int sections)
+        : clock_(clock), registry_(registry) {
+        for (int i = 0; i < sections; ++i) keys_.push_back("Game.Section." + std::to_string(i));
+    }
+    // The tick's own time, ns.
+    std::int64_t Tick() {
+        const auto ns = kFrameNs[frame_ % 3];
+        clock_.AdvanceRealtimeNs(ns - static_cast<std::int64_t>(keys_.size()) * 40000);
+        for (const auto& key : keys_) {
+            PerfAnalyzerAgent::BeginSample(key);
+            clock_.AdvanceRealtimeNs(40000);
+            PerfAnalyzerAgent::EndSample(key);
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        registry_.OnUpdate(static_cast<float>(ns) / 1e9f);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (++frame_ % 7 == 0)
+            PerfAnalyzerHost::OnUpdateLogic().Invoke();
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count();
+    }
+
+private:
+    platform::ManualClock& clock_;
+    UpdateRegister& registry_;
+    std::vector<std::string> keys_;
+    int frame_ = 0;
+};
+
+double Percentile(std::vector<std::int64_t>& v, double p) {
+    if (v.empty())
+        return 0;
+    const auto at = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1));
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(at), v.end());
+    return static_cast<double>(v[at]);
 }
 
+// Frames of the analyzer: non-closing and closing frames apart (times and
+// allocations), the period's restart frame (every 8000 samples) apart.
 void BM_PerfTick(benchmark::State& state) {
     AnalyzerRun run;
     auto registry = UpdateRegister::Instance();
@@ -94,9 +141,46 @@ void BM_PerfTick(benchmark::State& state) {
         return;
     }
     state.counters["features"] = static_cast<double>(PerfAnalyzer::Running()->Features().size());
-    TickAt60(state, *run.player->Manual(), *registry);
+    Ticker ticker(*run.player->Manual(), *registry, static_cast<int>(state.range(0)));
+    while (PerfAnalyzer::FrameIndex() < 16) ticker.Tick();
+    std::vector<std::int64_t> plain, closing;
+    plain.reserve(1 << 20);
+    closing.reserve(1 << 16);
+    std::uint64_t plainAllocs = 0, closingAllocs = 0, restartAllocs = 0, restarts = 0;
+    for (auto _ : state) {
+        const auto index = PerfAnalyzer::FrameIndex();
+        const auto before = benchalloc::AllocationCount();
+        const auto ns = ticker.Tick();
+        const auto allocs = benchalloc::AllocationCount() - before;
+        const auto after = PerfAnalyzer::FrameIndex();
+        if (after == index) {
+            plain.push_back(ns);
+            plainAllocs += allocs;
+        } else if (after < index) {
+            ++restarts;
+            restartAllocs += allocs;
+        } else {
+            closing.push_back(ns);
+            closingAllocs += allocs;
+        }
+    }
+    const auto mean = [](const std::vector<std::int64_t>& v) {
+        double sum = 0;
+        for (auto x : v) sum += static_cast<double>(x);
+        return v.empty() ? 0.0 : sum / static_cast<double>(v.size()) / 1000.0;
+    };
+    state.counters["frame_mean_us"] = mean(plain);
+    state.counters["frame_p99_us"] = Percentile(plain, 0.99) / 1000.0;
+    state.counters["frame_allocs"] = static_cast<double>(plainAllocs);
+    state.counters["close_mean_us"] = mean(closing);
+    state.counters["close_max_us"] = Percentile(closing, 1.0) / 1000.0;
+    state.counters["close_allocs"] = static_cast<double>(closingAllocs);
+    state.counters["closes"] = static_cast<double>(closing.size());
+    state.counters["restarts"] = static_cast<double>(restarts);
+    state.counters["restart_allocs"] = static_cast<double>(restartAllocs);
+    state.counters["dropped"] = PerfAnalyzerFrame::DroppedRecords();
 }
-BENCHMARK(BM_PerfTick);
+BENCHMARK(BM_PerfTick)->Arg(0)->Arg(20)->ArgName("sections");
 
 void BM_PerfTickBaselineAnalyzerOff(benchmark::State& state) {
     testsupport::TempDir data;
@@ -105,8 +189,155 @@ void BM_PerfTickBaselineAnalyzerOff(benchmark::State& state) {
     options.manualClock = true;
     platform::Player player(options);
     auto registry = std::make_shared<UpdateRegister>();
-    TickAt60(state, *player.Manual(), *registry);
+    auto& clock = *player.Manual();
+    int frame = 0;
+    const std::uint64_t before = benchalloc::AllocationCount();
+    for (auto _ : state) {
+        const auto ns = kFrameNs[frame++ % 3];
+        clock.AdvanceRealtimeNs(ns);
+        registry->OnUpdate(static_cast<float>(ns) / 1e9f);
+    }
+    state.counters["allocs"] = static_cast<double>(benchalloc::AllocationCount() - before);
 }
 BENCHMARK(BM_PerfTickBaselineAnalyzerOff);
+
+// One BeginSample + EndSample through the facade (a known key); a sample
+// closes every 30 pairs so the buffer is handed over as in a game.
+void BM_PerfSamplePair(benchmark::State& state) {
+    AnalyzerRun run;
+    auto registry = UpdateRegister::Instance();
+    if (!PerfAnalyzer::IsInit() || !registry) {
+        state.SkipWithError("the analyzer did not start");
+        return;
+    }
+    Ticker ticker(*run.player->Manual(), *registry, 0);
+    const std::string key = "Game.PhysicsStep";
+    PerfAnalyzerAgent::BeginSample(key);
+    PerfAnalyzerAgent::EndSample(key);
+    while (PerfAnalyzer::FrameIndex() < 16) ticker.Tick();
+    std::uint64_t allocs = 0;
+    int pairs = 0;
+    for (auto _ : state) {
+        PerfAnalyzerAgent::BeginSample(key);
+        PerfAnalyzerAgent::EndSample(key);
+        if (++pairs % 30 == 0) {
+            state.PauseTiming();
+            const auto before = benchalloc::AllocationCount();
+            ticker.Tick();
+            allocs += benchalloc::AllocationCount() - before;
+            state.ResumeTiming();
+        }
+    }
+    state.counters["frame_allocs"] = static_cast<double>(allocs);
+}
+BENCHMARK(BM_PerfSamplePair);
+
+// The same run's baseline: two clock reads and two 16-byte records
+// written by index into a pre-filled array.
+void BM_PerfSamplePairBaseline(benchmark::State& state) {
+    AnalyzerRun run;
+    struct Record {
+        std::uint32_t key;
+        std::uint32_t type;
+        double time;
+    };
+    static_assert(sizeof(Record) == 16);
+    std::vector<Record> records(10000);
+    std::size_t at = 0;
+    auto& clock = run.player->Clock();
+    for (auto _ : state) {
+        records[at] = {7, 0, static_cast<double>(clock.RealtimeNs()) / 1e9};
+        records[at + 1] = {7, 1, static_cast<double>(clock.RealtimeNs()) / 1e9};
+        at = at + 2 < records.size() ? at + 2 : 0;
+        benchmark::DoNotOptimize(records.data());
+    }
+}
+BENCHMARK(BM_PerfSamplePairBaseline);
+
+// The worst logic pass: one sample of 10000 events over 240 keys, drained
+// with a recording sink (a copy of the record).
+void BM_PerfLogicPassWorst(benchmark::State& state) {
+    AnalyzerRun run;
+    auto registry = UpdateRegister::Instance();
+    if (!PerfAnalyzer::IsInit() || !registry) {
+        state.SkipWithError("the analyzer did not start");
+        return;
+    }
+    std::vector<PerfAnalyzerProtoData::FrameData> sink;
+    sink.reserve(4);
+    PerfAnalyzerFrame::SetDrainObserver(
+        [&sink](const PerfAnalyzerProtoData::FrameData& r) { sink.push_back(r); });
+    std::vector<std::string> keys;
+    for (int i = 0; i < 240; ++i) keys.push_back("Game.Worst.Section." + std::to_string(i));
+    auto& clock = *run.player->Manual();
+    Ticker ticker(clock, *registry, 0);
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PerfAnalyzerFrame::SendFrameData();
+        sink.clear();
+        for (int i = 0; i < 5000; ++i) {
+            const auto& key = keys[static_cast<std::size_t>(i) % keys.size()];
+            PerfAnalyzerAgent::BeginSample(key);
+            clock.AdvanceRealtimeNs(1000);
+            PerfAnalyzerAgent::EndSample(key);
+        }
+        const auto index = PerfAnalyzer::FrameIndex();
+        while (PerfAnalyzer::FrameIndex() == index) {
+            // Frames without the host's pass until the sample closed.
+            const auto ns = kFrameNs[0];
+            clock.AdvanceRealtimeNs(ns);
+            registry->OnUpdate(static_cast<float>(ns) / 1e9f);
+        }
+        state.ResumeTiming();
+        PerfAnalyzerFrame::SendFrameData();
+        state.PauseTiming();
+        if (!sink.empty())
+            listed = sink.back().cpuFrameData.samplerFrameList.size();
+        state.ResumeTiming();
+    }
+    state.counters["listed_keys"] = static_cast<double>(listed);
+}
+BENCHMARK(BM_PerfLogicPassWorst)->Unit(benchmark::kMicrosecond);
+
+// Two report periods (2 x 8001 samples) at full speed: resident memory
+// and pool sizes after the first period and at the end.
+void BM_PerfLongRun(benchmark::State& state) {
+    for (auto _ : state) {
+        AnalyzerRun run;
+        auto registry = UpdateRegister::Instance();
+        if (!PerfAnalyzer::IsInit() || !registry) {
+            state.SkipWithError("the analyzer did not start");
+            return;
+        }
+        Ticker ticker(*run.player->Manual(), *registry, 20);
+        const auto resident = [] {
+            return static_cast<double>(platform::SystemFiles().ResidentKB().value_or(0));
+        };
+        int restarts = 0;
+        double rssFirst = 0, poolFirst = 0, batchesFirst = 0;
+        std::uint16_t last = 0;
+        while (restarts < 2) {
+            ticker.Tick();
+            const auto index = PerfAnalyzer::FrameIndex();
+            if (index < last) {
+                if (++restarts == 1) {
+                    rssFirst = resident();
+                    poolFirst = static_cast<double>(PerfAnalyzerFrame::PooledRecords());
+                    batchesFirst = static_cast<double>(PerfAnalyzerCPU::PooledEventBatches());
+                }
+            }
+            last = index;
+        }
+        state.counters["rss_kb_after_first_period"] = rssFirst;
+        state.counters["rss_kb_end"] = resident();
+        state.counters["record_pool_first"] = poolFirst;
+        state.counters["record_pool_end"] = static_cast<double>(PerfAnalyzerFrame::PooledRecords());
+        state.counters["event_batches_first"] = batchesFirst;
+        state.counters["event_batches_end"] =
+            static_cast<double>(PerfAnalyzerCPU::PooledEventBatches());
+    }
+}
+BENCHMARK(BM_PerfLongRun)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -45,10 +45,12 @@ public:
         pool.pop_back();
         return record;
     }
-    // The lists are emptied (their capacity kept); the scalar sub-records
-    // stay as they were, so a switched-off collector's field keeps them.
+    // The lists are emptied (their capacity kept) but the per-function
+    // list, which the drain rewrites in place; the scalar sub-records stay
+    // as they were, so a switched-off collector's field keeps them. Events
+    // not drained go back to their pool.
     static void Recycle(FrameData&& record) {
-        record.cpuFrameData.samplerFrameList.clear();
+        record.cpuFrameData.sampleEvents.batch.reset();
         CustomFrameListPool::Recycle(std::move(record.customFrameData));
         record.customFrameData = {};
         record.networkFrameData.inDataList.clear();
@@ -109,7 +111,8 @@ public:
         auto read = readIndex.load(std::memory_order_relaxed);
         while (read < addIndex.load(std::memory_order_acquire)) {
             FrameData& record = frameList[read & 7];
-            PerfAnalyzerCPU::RenderThreadSampleList(record.cpuFrameData);
+            if (!PerfAnalyzerCPU::RenderThreadSampleList(record.cpuFrameData))
+                record.cpuFrameData.samplerFrameList.clear();  // no collector: no sections
             try {
                 PerfAnalyzerSerialize::FrameDataSerialize(record);
             } catch (const std::exception&) {
@@ -296,14 +299,16 @@ void PerfAnalyzerFrame::OnClear() {
 }
 
 void PerfAnalyzerFrame::SetCpuFrameData(PerfAnalyzerProtoData::CpuFrameData data) {
-    if (IsInit() && frame) {
-        // The list keeps the capacity of the current record's.
-        auto& target = frame->frameData.cpuFrameData;
-        auto list = std::move(target.samplerFrameList);
+    if (!IsInit() || !frame)
+        return;
+    // The current record keeps its list (the drain rewrites it in place,
+    // its texts keeping their capacity) unless the value brings one.
+    auto& target = frame->frameData.cpuFrameData;
+    auto list = std::move(target.samplerFrameList);
+    if (!data.samplerFrameList.empty())
         list.assign(data.samplerFrameList.begin(), data.samplerFrameList.end());
-        target = std::move(data);
-        target.samplerFrameList = std::move(list);
-    }
+    target = std::move(data);
+    target.samplerFrameList = std::move(list);
 }
 
 void PerfAnalyzerFrame::SetCustomFrameData(
@@ -390,6 +395,10 @@ std::int32_t PerfAnalyzerFrame::UpdateCount() {
 
 std::int32_t PerfAnalyzerFrame::DroppedRecords() {
     return gDropped;
+}
+
+std::size_t PerfAnalyzerFrame::PooledRecords() {
+    return FrameDataPool::Size();
 }
 
 void PerfAnalyzerFrame::SetDrainObserver(DrainObserver observer) {

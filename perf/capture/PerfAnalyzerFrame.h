@@ -69,6 +69,8 @@ public:
     static std::int32_t UpdateCount();
     // Records dropped because 8 waited undrained (this report period).
     static std::int32_t DroppedRecords();
+    // Records waiting in the record pool (diagnostics, benchmarks).
+    static std::size_t PooledRecords();
 
     // A read-only look at every drained record, on the draining thread,
     // under the drain lock (tests, the demo). Main thread sets it.

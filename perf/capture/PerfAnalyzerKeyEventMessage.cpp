@@ -1,6 +1,8 @@
 #include "perf/capture/PerfAnalyzerKeyEventMessage.h"
 
+#include <charconv>
 #include <mutex>
+#include <utility>
 
 #include "perf/MessageDebugConsole.h"
 #include "perf/PerfAnalyzer.h"
@@ -17,7 +19,10 @@ namespace {
 struct Store {
     std::mutex mutex;  // guards the fields below; main thread and upload workers
     bool isInit = false;
+    // The period's events are the first `count`; a restart keeps the
+    // records so their texts' room is reused (a restart allocates nothing).
     std::vector<PerfAnalyzerProtoData::MessageFrameData> frameMessages;
+    std::size_t count = 0;
 };
 
 Store& TheStore() {
@@ -26,6 +31,12 @@ Store& TheStore() {
 }
 
 constexpr const char* kTagOp = "PerfAnalyzerKeyEventMessage.SetTag";
+
+void AppendDecimal(std::string& text, std::int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.append(digits, end);
+}
 
 // Empty, over 800 bytes or not UTF-8: not recorded.
 bool Recordable(const std::string& text) {
@@ -49,8 +60,17 @@ void GetMessageData(std::int32_t type, const std::string& text) {
         if (!store.isInit)
             return;
         try {
-            store.frameMessages.push_back(
-                {PerfAnalyzer::FrameIndex(), PerfAnalyzerKeyEventMessage::messageTyps[type], text});
+            if (store.count < store.frameMessages.size()) {
+                auto& m = store.frameMessages[store.count];
+                m.frameId = PerfAnalyzer::FrameIndex();
+                m.messageType.assign(PerfAnalyzerKeyEventMessage::messageTyps[type]);
+                m.messageInfo.assign(text);
+            } else {
+                store.frameMessages.push_back({PerfAnalyzer::FrameIndex(),
+                                               PerfAnalyzerKeyEventMessage::messageTyps[type],
+                                               text});
+            }
+            ++store.count;
         } catch (const std::exception& e) {
             failure = e.what();
         }
@@ -84,6 +104,7 @@ void PerfAnalyzerKeyEventMessage::OnInit() {
         store.isInit = true;
         store.frameMessages.clear();
         store.frameMessages.reserve(20);
+        store.count = 0;
     }
     MessageManager::AddListener(Message_DebugConsole::SetTag::ID,
                                 MakeHandler<Message_DebugConsole::SetTag>(
@@ -104,7 +125,7 @@ void PerfAnalyzerKeyEventMessage::OnClear() {
 void PerfAnalyzerKeyEventMessage::OnReStart() {
     auto& store = TheStore();
     std::lock_guard lock(store.mutex);
-    store.frameMessages.clear();
+    store.count = 0;
 }
 
 void PerfAnalyzerKeyEventMessage::OnSetTag(const std::string& tag) {
@@ -149,9 +170,18 @@ void PerfAnalyzerKeyEventMessage::OnSetNowTimeLog(const std::string& title) {
     if (!IsInit())
         return;
     const auto now = platform::ToLocalTime(platform::Player::Current().Clock().UtcNowMs());
-    Record(KEY_CustomLOG,
-           platform::Format("{0} : {1} 年 {2} 月 {3} 日 - {4} : {5} : {6}", title, now.year,
-                            now.month, now.day, now.hour, now.minute, now.second));
+    // "{title} : {year} 年 {month} 月 {day} 日 - {hour} : {minute} : {second}", composed in
+    // a text of this thread's that keeps its room.
+    thread_local std::string text;
+    text.assign(title);
+    const std::pair<const char*, int> parts[] = {{" : ", now.year},   {" 年 ", now.month},
+                                                 {" 月 ", now.day},   {" 日 - ", now.hour},
+                                                 {" : ", now.minute}, {" : ", now.second}};
+    for (const auto& [separator, value] : parts) {
+        text += separator;
+        AppendDecimal(text, value);
+    }
+    Record(KEY_CustomLOG, text);
 }
 
 std::vector<PerfAnalyzerProtoData::MessageFrameData> PerfAnalyzerKeyEventMessage::FrameMessages() {
@@ -159,7 +189,8 @@ std::vector<PerfAnalyzerProtoData::MessageFrameData> PerfAnalyzerKeyEventMessage
     std::lock_guard lock(store.mutex);
     if (!store.isInit)
         return {};
-    return store.frameMessages;
+    return {store.frameMessages.begin(),
+            store.frameMessages.begin() + static_cast<std::ptrdiff_t>(store.count)};
 }
 
 void RegisterKeyEventMessageFeature() {

@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "platform/engine/Scheduler.h"
+#include "platform/engine/SystemFiles.h"
 #include "platform/net/InFlightRequests.h"
 
 namespace platform {
@@ -41,6 +42,7 @@ Player::Player(PlayerOptions options) : options_(std::move(options)) {
     } else {
         clock_ = std::make_unique<RealClock>();
     }
+    markers_ = std::make_unique<ProfilerMarkers>(*clock_);
     log_ = std::make_unique<EngineLog>();
     dispatcher_ = std::make_shared<Dispatcher>(*log_);
     dispatcher_->BindToCurrentThread();
@@ -293,7 +295,9 @@ void Player::DoFrame(std::int64_t realDeltaMs) {
         ~Leave() { flag = false; }
     } leave{inFrame_};
 
-    // 1. time
+    // 1. time (the markers and render counters of the last frame close)
+    markers_->BeginFrame();
+    renderCounters_.BeginFrame();
     ++frameCount_;
     unscaledTimeMs_ += static_cast<double>(realDeltaMs);
     deltaMs_ = static_cast<double>(realDeltaMs) * timeScale_;
@@ -305,6 +309,7 @@ void Player::DoFrame(std::int64_t realDeltaMs) {
 
     // 3. fixed steps
     const auto fixed = static_cast<double>(options_.fixedDeltaMs);
+    markers_->Begin(ProfilerMarkers::kFixedBehaviourUpdate);
     while (fixed > 0 && fixedAccumulatorMs_ >= fixed) {
         fixedAccumulatorMs_ -= fixed;
         for (auto* c : Components(true)) {
@@ -316,6 +321,7 @@ void Player::DoFrame(std::int64_t realDeltaMs) {
     // 4. Start, then Update, for the components of this phase's start that
     // are still live and active when their turn comes
     // (components are freed only in phase 10, so the pointers hold).
+    markers_->End(ProfilerMarkers::kFixedBehaviourUpdate);
     const auto components = Components(false);
     for (auto* c : components) {
         if (!Live(*c) || c->started_)
@@ -323,23 +329,31 @@ void Player::DoFrame(std::int64_t realDeltaMs) {
         c->started_ = true;
         Invoke(*c, "Start", [c] { c->Start(); });
     }
+    markers_->Begin(ProfilerMarkers::kBehaviourUpdate);
     for (auto* c : components) {
         if (Live(*c) && c->started_)
             Invoke(*c, "Update", [c] { c->Update(); });
     }
+    markers_->End(ProfilerMarkers::kBehaviourUpdate);
 
     // 5. coroutines and timers
+    markers_->Begin(ProfilerMarkers::kCoroutinesDelayedCalls);
     scheduler_->RunFrame();
+    markers_->End(ProfilerMarkers::kCoroutinesDelayedCalls);
 
     // 6. late updates
+    markers_->Begin(ProfilerMarkers::kLateBehaviourUpdate);
     for (auto* c : Components(true)) {
         if (Live(*c))
             Invoke(*c, "LateUpdate", [c] { c->LateUpdate(); });
     }
+    markers_->End(ProfilerMarkers::kLateBehaviourUpdate);
 
     // 7. canvas update, 8. render, 9. end-of-frame waits
     RunHook(canvasUpdate_, "Canvas update failed");
+    markers_->Begin(ProfilerMarkers::kRenderLoopDraw);
     RunHook(render_, "Render failed");
+    markers_->End(ProfilerMarkers::kRenderLoopDraw);
     scheduler_->RunEndOfFrame();
 
     // 10. deferred destroys
@@ -398,9 +412,23 @@ void Player::Run(int targetFps, const std::function<bool()>& keepRunning) {
         if (next < now) {
             next = now;  // late: no catching up with a burst of frames
         } else {
+            markers_->Begin(ProfilerMarkers::kWaitForTargetFPS);
             std::this_thread::sleep_until(next);
+            markers_->End(ProfilerMarkers::kWaitForTargetFPS);
         }
     }
+}
+
+float Player::BatteryLevel() {
+    if (!batteryProbed_) {
+        batteryProbed_ = true;
+        batteryFile_ = SystemFiles(options_.systemRoot).BatteryCapacityFile().value_or("");
+    }
+    if (!batteryFile_.empty()) {
+        if (const auto percent = ReadIntegerFile(batteryFile_.c_str()))
+            return static_cast<float>(*percent) / 100.0f;
+    }
+    return options_.batteryLevel;
 }
 
 // --- Application events

@@ -32,8 +32,10 @@
 #include "platform/engine/Clock.h"
 #include "platform/engine/Dispatcher.h"
 #include "platform/engine/Facts.h"
+#include "platform/engine/FrameCounters.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Profiler.h"
+#include "platform/engine/ProfilerMarkers.h"
 #include "platform/engine/Scene.h"
 #include "platform/prefs/PreferenceStore.h"
 
@@ -49,6 +51,12 @@ struct PlayerOptions {
     bool manualClock = false;            // tests: time moves only through RunFrame
     AppFacts facts = AppFacts::Detect();
     std::int64_t fixedDeltaMs = 20;
+    // Where the battery's sys/class/power_supply is read ("/"; tests give
+    // a fixture tree).
+    std::filesystem::path systemRoot = "/";
+    // The battery level (0..1) when no battery is found there; negative:
+    // none.
+    float batteryLevel = -1;
 };
 
 class Player {
@@ -75,6 +83,14 @@ public:
     const std::filesystem::path& AssetsFolder() const { return options_.assetsFolder; }
     detail::Scheduler& Scheduler() { return *scheduler_; }
     EngineProfiler& Profiler() { return profiler_; }
+    // The profiler markers and the render counters (last completed frame).
+    ProfilerMarkers& Markers() { return *markers_; }
+    FrameCounters& RenderCounters() { return renderCounters_; }
+    // The battery's charge, 0..1: the capacity of the first
+    // sys/class/power_supply/BAT* below the system root (looked for once),
+    // else the option's level (negative: no reading). Reads allocate nothing.
+    float BatteryLevel();
+    void SetBatteryLevel(float level) { options_.batteryLevel = level; }
 
     // The frame rate the player aims at: Run's target (60 until Run or a
     // test sets it).
@@ -164,6 +180,10 @@ private:
     std::unique_ptr<PreferenceStore> prefs_;
     std::unique_ptr<detail::Scheduler> scheduler_;
     EngineProfiler profiler_;
+    std::unique_ptr<ProfilerMarkers> markers_;
+    FrameCounters renderCounters_ = MakeRenderCounters();
+    std::string batteryFile_;  // "" when none was found
+    bool batteryProbed_ = false;
     std::vector<std::shared_ptr<GameObject>> objects_;  // every object, roots and children
     std::function<void()> canvasUpdate_;
     std::function<void()> render_;

@@ -1,5 +1,6 @@
 #include "platform/engine/SystemFiles.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -252,6 +253,36 @@ std::optional<std::int64_t> SystemFiles::BatteryTemperatureTenths() const {
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> SystemFiles::BatteryCapacityFile() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(root_ / "sys/class/power_supply", ec), end;
+         !ec && it != end; it.increment(ec)) {
+        auto name = it->path().filename().string();
+        if (name.rfind("BAT", 0) == 0)
+            names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        auto file = (root_ / "sys/class/power_supply" / name / "capacity").string();
+        if (ReadIntegerFile(file.c_str()))
+            return file;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> ReadIntegerFile(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char buffer[64];
+    const auto n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (n <= 0 || n == static_cast<ssize_t>(sizeof buffer))
+        return std::nullopt;
+    return ParseInteger<std::int64_t>(std::string_view(buffer, static_cast<std::size_t>(n)));
 }
 
 std::int64_t ClockTicksPerSecond() {

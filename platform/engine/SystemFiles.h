@@ -57,6 +57,9 @@ public:
     // "temp" (tenths of a degree Celsius) of the first sys/class/power_supply
     // entry whose "type" is "Battery".
     std::optional<std::int64_t> BatteryTemperatureTenths() const;
+    // The "capacity" file (percent) of the first sys/class/power_supply/BAT*
+    // entry, in name order, that holds a number.
+    std::optional<std::string> BatteryCapacityFile() const;
 
     // Parsers of the texts above (public for tests of odd contents).
     static std::optional<ProcessCpuTimes> ParseProcessStat(std::string_view text);
@@ -67,6 +70,10 @@ private:
 
     std::filesystem::path root_;
 };
+
+// The integer a small file (at most 63 bytes, e.g. a /sys value) holds,
+// read without allocating; nullopt when missing or not a number.
+std::optional<std::int64_t> ReadIntegerFile(const char* path);
 
 // Ticks per second of the process stat times (sysconf(_SC_CLK_TCK), 100 if unknown).
 std::int64_t ClockTicksPerSecond();

@@ -55,6 +55,9 @@ platform::PlayerOptions PlayerFixture::MakeOptions() {
     // network the machine has.
     options.facts.reachability = platform::InternetReachability::ReachableViaLocalAreaNetwork;
     options.facts.platform = platform_;
+    // No battery of the machine's: the level is the option's unless a test
+    // makes sys/class/power_supply there.
+    options.systemRoot = assetsDir_.Path();
     return options;
 }
 

@@ -12,6 +12,7 @@ platform::Task<void> OperationsScenario(ScenarioRun& run);
 platform::Task<void> HelpScenario(ScenarioRun& run);
 platform::Task<void> PerfStartScenario(ScenarioRun& run);
 platform::Task<void> PerfShutdownScenario(ScenarioRun& run);
+platform::Task<void> PerfFramesScenario(ScenarioRun& run);
 platform::Task<void> PerfAreasScenario(ScenarioRun& run);
 platform::Task<void> PerfLogsNetworkScenario(ScenarioRun& run);
 platform::Task<void> PerfSelfScenario(ScenarioRun& run);
@@ -74,6 +75,10 @@ const ScenarioEntry kScenarios[] = {
      "the backend's switches order the analyzer off (run.sh --perf-switches -1): it shuts "
      "down without starting",
      &PerfShutdownScenario},
+    {"perf-frames",
+     "the analyzer's samples: the game's timed update and fake physics, managed heap and Lua "
+     "figures, the console's figures and a line per drained record, then the period's statistics",
+     &PerfFramesScenario},
     {"perf-areas",
      "the game's own measurements: two recorders, two labels and a walk through several cells "
      "with the console view open; the records' recorder values, the cells, the track and the "

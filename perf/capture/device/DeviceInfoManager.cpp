@@ -50,6 +50,14 @@ private:
 
 }  // namespace
 
+namespace {
+std::function<std::unique_ptr<DeviceInfo>()> gLayerForTest;  // main thread
+}  // namespace
+
+void DeviceInfoManager::SetLayerFactoryForTest(std::function<std::unique_ptr<DeviceInfo>()> make) {
+    gLayerForTest = std::move(make);
+}
+
 std::shared_ptr<DeviceInfoManager> DeviceInfoManager::Instance() {
     if (auto existing = Current())
         return existing;
@@ -57,7 +65,9 @@ std::shared_ptr<DeviceInfoManager> DeviceInfoManager::Instance() {
     auto& player = Engine();
     const auto platformId = player.Facts().platform;
     gIsAndroid.store(false);
-    if (IsWebGL()) {
+    if (gLayerForTest) {
+        manager->deviceInfo_ = gLayerForTest();
+    } else if (IsWebGL()) {
         manager->deviceInfo_ = std::make_unique<DeviceInfoWebGL>();
     } else if (platformId == platform::RuntimePlatform::LinuxPlayer) {
         manager->deviceInfo_ = std::make_unique<DeviceInfoLinux>();

@@ -14,6 +14,7 @@
 // the main thread never frees a layer under another thread's call. The
 // Player's shutdown clears the manager.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ public:
     // When a manager exists: it is dropped, then its layer's Clear runs (the
     // layer goes with the manager once no other call holds it).
     static void Clear();
+
+    // Tests: the layer the next manager is made with (none: by platform).
+    // Main thread.
+    static void SetLayerFactoryForTest(std::function<std::unique_ptr<DeviceInfo>()> make);
 
     static bool IsWebGL();
     static bool IsMobilePlatform();  // Android or iPhone player

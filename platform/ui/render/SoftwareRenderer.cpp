@@ -93,6 +93,7 @@ void SoftwareRenderer::DrawGraphic(Picture& target, Graphic& graphic, float alph
         return;
     if (auto* image = dynamic_cast<Image*>(&graphic)) {
         DrawImage(target, *image, *rt, alpha);
+        Count(1);
         return;
     }
     auto* text = dynamic_cast<Text*>(&graphic);
@@ -101,6 +102,7 @@ void SoftwareRenderer::DrawGraphic(Picture& target, Graphic& graphic, float alph
     const Affine2D toScreen = rt->LocalToScreen();
     const float scale = std::sqrt(std::abs(toScreen.Determinant()));
     const TextMesh& mesh = text->Mesh();
+    Count(static_cast<std::int64_t>(std::min(mesh.glyphs.size(), mesh.vertices.size() / 4)));
     for (std::size_t i = 0; i < mesh.glyphs.size() && i * 4 < mesh.vertices.size(); ++i) {
         const LaidGlyph& glyph = mesh.glyphs[i];
         const UIVertex& topLeft = mesh.vertices[i * 4];
@@ -127,8 +129,17 @@ Picture SoftwareRenderer::Render(int width, int height) {
     frame.height = std::max(height, 1);
     frame.rgba.assign(static_cast<std::size_t>(frame.width) * frame.height * 4, 0);
     for (std::size_t i = 3; i < frame.rgba.size(); i += 4) frame.rgba[i] = 255;  // opaque black
+    stats_ = {};
     ForEachGraphicInDrawOrder([&](Graphic& g, float alpha) { DrawGraphic(frame, g, alpha); });
+    stats_.setPassCalls = stats_.drawCalls > 0 ? 1 : 0;
     return frame;
+}
+
+void SoftwareRenderer::Count(std::int64_t quads) {
+    ++stats_.drawCalls;
+    ++stats_.batches;
+    stats_.vertices += quads * 4;
+    stats_.triangles += quads * 2;
 }
 
 void SoftwareRenderer::Install(Player& player) {
@@ -137,6 +148,12 @@ void SoftwareRenderer::Install(Player& player) {
             return;
         requested_ = false;
         last_ = RenderedFrame{player.FrameCount(), Render(Screen::Width(), Screen::Height())};
+        auto& counters = player.RenderCounters();
+        counters.Set(counters.Find(kSetPassCallsCount), stats_.setPassCalls);
+        counters.Set(counters.Find(kDrawCallsCount), stats_.drawCalls);
+        counters.Set(counters.Find(kBatchesCount), stats_.batches);
+        counters.Set(counters.Find(kVerticesCount), stats_.vertices);
+        counters.Set(counters.Find(kTrianglesCount), stats_.triangles);
         if (onFrame)
             onFrame(*last_);
     });

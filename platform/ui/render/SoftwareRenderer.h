@@ -25,6 +25,18 @@ namespace platform::ui {
 
 class Graphic;
 
+// What one Render drew, by the engine's render counters: each image and
+// each text is one draw call and one batch (nothing is batched), a quad is
+// 4 vertices and 2 triangles (a text one quad per glyph), one set-pass call
+// per frame that drew anything (one material).
+struct RenderStats {
+    std::int64_t setPassCalls = 0;
+    std::int64_t drawCalls = 0;
+    std::int64_t batches = 0;
+    std::int64_t vertices = 0;
+    std::int64_t triangles = 0;
+};
+
 struct RenderedFrame {
     std::int64_t frameId = 0;  // the Player's frame count
     Picture pixels;
@@ -36,8 +48,11 @@ public:
 
     // Draws every canvas now into a framebuffer of the screen's size.
     Picture Render(int width, int height);
+    // The counts of the last Render.
+    const RenderStats& LastStats() const { return stats_; }
 
-    // Renders in the Player's render phase when asked.
+    // Renders in the Player's render phase when asked, and sets the
+    // Player's render counters of that frame.
     void Install(Player& player);
     void RequestFrame() { requested_ = true; }
     const std::optional<RenderedFrame>& LastFrame() const { return last_; }
@@ -46,7 +61,9 @@ public:
 
 private:
     void DrawGraphic(Picture& target, Graphic& graphic, float alpha);
+    void Count(std::int64_t quads);
     std::shared_ptr<Font> font_;
+    RenderStats stats_;
     bool requested_ = false;
     std::optional<RenderedFrame> last_;
 };
