@@ -70,7 +70,7 @@ TEST(PerfAnalyzerFrameRecord, EveryFieldInWriteOrder) {
     f.frameId = 0x0102;
     f.frameUseTime = 0.0167f;  // 16700 in single precision (16699 in double)
     f.frameTime = 12.3f;       // 123
-    f.cpuFrameData = {6000, 250, 900, true, false, true, false, {{"Update", 3, 7, 8, 9}}};
+    f.cpuFrameData = {6000, 250, 900, true, false, true, false, {{"Update", 3, 7, 8, 9}}, {}};
     f.customFrameData = {{"hp", 77}};
     f.gcFrameData = {2, 11, 12};
     f.batteryLevel.batteryLevel = 80;
