@@ -167,17 +167,17 @@ bool GameObject::Walk(bool includeInactive,
     return true;
 }
 
-int GameObject::SendMessage(std::string_view name) {
+int GameObject::SendMessage(std::string_view name, const MessageValue& value) {
     int handled = 0;
     const auto count = components_.size();
     for (std::size_t i = 0; i < count && i < components_.size() && !destroyed_; ++i) {
         Component& c = *components_[i];
-        player_.Invoke(c, "SendMessage", [&] { handled += c.OnMessage(name) ? 1 : 0; });
+        player_.Invoke(c, "SendMessage", [&] { handled += c.OnMessage(name, value) ? 1 : 0; });
     }
     return handled;
 }
 
-int GameObject::BroadcastMessage(std::string_view name) {
+int GameObject::BroadcastMessage(std::string_view name, const MessageValue& value) {
     std::vector<std::weak_ptr<GameObject>> targets;
     Walk(false, [&](const GameObject& o) {
         targets.push_back(const_cast<GameObject&>(o).weak_from_this());
@@ -186,7 +186,7 @@ int GameObject::BroadcastMessage(std::string_view name) {
     int handled = 0;
     for (auto& weak : targets) {
         if (auto o = weak.lock(); o && !o->destroyed_ && o->ActiveInHierarchy())
-            handled += o->SendMessage(name);
+            handled += o->SendMessage(name, value);
     }
     return handled;
 }

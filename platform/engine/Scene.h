@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "platform/engine/Cancellation.h"
@@ -31,6 +32,9 @@ namespace platform {
 
 class Player;
 class GameObject;
+
+// The value a named message carries (none, a bool, a number or a text).
+using MessageValue = std::variant<std::monostate, bool, double, std::string>;
 
 namespace detail {
 class Scheduler;
@@ -50,9 +54,9 @@ public:
     virtual void OnApplicationFocus(bool /*hasFocus*/) {}
     virtual void OnApplicationQuit() {}
     virtual void OnDestroy() {}
-    // A named message (GameObject::SendMessage / BroadcastMessage); true
-    // when the component handles it.
-    virtual bool OnMessage(std::string_view /*name*/) { return false; }
+    // A named message with its value (GameObject::SendMessage /
+    // BroadcastMessage); true when the component handles it.
+    virtual bool OnMessage(std::string_view /*name*/, const MessageValue& /*value*/) { return false; }
 
     GameObject& Owner() const { return *owner_; }
     Player& GetPlayer() const;
@@ -160,8 +164,8 @@ public:
     // Calls OnMessage(name) on the components of this object (SendMessage)
     // or of it and its descendants active in the hierarchy (BroadcastMessage);
     // how many handled it.
-    int SendMessage(std::string_view name);
-    int BroadcastMessage(std::string_view name);
+    int SendMessage(std::string_view name, const MessageValue& value = {});
+    int BroadcastMessage(std::string_view name, const MessageValue& value = {});
 
     CancellationToken DestroyToken() const { return destroySource_.Token(); }
     bool IsDestroyed() const { return destroyed_; }

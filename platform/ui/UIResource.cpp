@@ -99,6 +99,26 @@ std::shared_ptr<GameObject> UIResource::Instantiate(std::string_view path, GameO
 }
 
 std::shared_ptr<GameObject> UIResource::Instantiate(GameObject* parent) const {
+    return Build(root_, "", parent);
+}
+
+namespace {
+
+// Objects made from a resource (whole or a copied subtree): the resource and
+// the node's path below the resource's root ("" for the root). Main thread.
+struct Made {
+    std::weak_ptr<GameObject> object;
+    std::shared_ptr<const UIResource> resource;
+    std::string below;
+};
+std::vector<Made>& MadeObjects() {
+    static std::vector<Made> made;
+    return made;
+}
+
+}  // namespace
+
+std::shared_ptr<GameObject> UIResource::Build(const Json& top, const std::string& below, GameObject* parent) const {
     Player& player = Player::Current();
     std::vector<Built> built;
     std::vector<std::shared_ptr<GameObject>> keep;
@@ -116,7 +136,7 @@ std::shared_ptr<GameObject> UIResource::Instantiate(GameObject* parent) const {
                 for (const auto& child : *children) make(child, object.get(), nodePath);
             }
         };
-    make(root_, nullptr, "");
+    make(top, nullptr, "");
     GameObject& rootObject = *built.front().object;
     try {
         for (Built& b : built) {
@@ -130,10 +150,19 @@ std::shared_ptr<GameObject> UIResource::Instantiate(GameObject* parent) const {
                 }
             }
         }
+        // References are paths from the resource's root; in a copied
+        // subtree only those inside it can be made.
         const ObjectResolver resolve = [&](std::string_view ref) -> GameObject& {
             if (ref.empty() || ref.front() != '@')
                 throw FieldError("expected a reference \"@path\", got \"" + std::string(ref) + "\"");
-            GameObject* found = rootObject.Find(ref.substr(1));
+            std::string_view rest = ref.substr(1);
+            if (!below.empty()) {
+                if (rest.substr(0, below.size()) != below ||
+                    (rest.size() > below.size() && rest[below.size()] != '/'))
+                    throw FieldError("\"" + std::string(ref) + "\" is outside the copied object");
+                rest = rest.size() > below.size() ? rest.substr(below.size() + 1) : std::string_view();
+            }
+            GameObject* found = rootObject.Find(rest);
             if (!found)
                 throw FieldError("no object at \"" + std::string(ref) + "\"");
             return *found;
@@ -169,9 +198,55 @@ std::shared_ptr<GameObject> UIResource::Instantiate(GameObject* parent) const {
         player.Destroy(rootObject);
         throw;
     }
+    auto& made = MadeObjects();
+    std::erase_if(made, [](const Made& m) { return m.object.expired(); });
+    made.push_back({keep.front(), shared_from_this(), below});
     rootObject.SetParent(parent);
-    rootObject.SetActive(root_.value("active", true));
+    rootObject.SetActive(top.value("active", true));
     return keep.front();
+}
+
+std::shared_ptr<GameObject> InstantiateCopy(const GameObject& original, GameObject* parent) {
+    // The nearest object made from a resource at or above the original.
+    std::vector<std::string> names;
+    for (const GameObject* o = &original; o; o = o->Parent()) {
+        for (const Made& m : MadeObjects()) {
+            if (m.object.lock().get() != o)
+                continue;
+            std::string below = m.below;
+            for (auto it = names.rbegin(); it != names.rend(); ++it)
+                below += (below.empty() ? "" : "/") + *it;
+            const Json* node = m.resource->NodeAt(below);
+            if (!node)
+                break;
+            return m.resource->Build(*node, below, parent);
+        }
+        names.push_back(o->Name());
+    }
+    throw UiResourceError("\"" + original.Path() + "\" was not made from a UI resource");
+}
+
+const Json* UIResource::NodeAt(std::string_view below) const {
+    const Json* node = &root_;
+    while (!below.empty()) {
+        const auto slash = below.find('/');
+        const std::string_view name = below.substr(0, slash);
+        below = slash == std::string_view::npos ? std::string_view() : below.substr(slash + 1);
+        const auto children = node->find("children");
+        if (children == node->end())
+            return nullptr;
+        const Json* next = nullptr;
+        for (const auto& child : *children) {
+            if (child["name"].get<std::string>() == name) {
+                next = &child;
+                break;
+            }
+        }
+        if (!next)
+            return nullptr;
+        node = next;
+    }
+    return node;
 }
 
 }  // namespace platform::ui

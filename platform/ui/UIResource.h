@@ -28,7 +28,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class UIResource {
+class UIResource : public std::enable_shared_from_this<UIResource> {
 public:
     // The resource at `path`; null when there is none. A file that is not
     // JSON, or not a tree of nodes, throws UiResourceError.
@@ -43,8 +43,20 @@ public:
     UIResource(std::string path, Json root) : path_(std::move(path)), root_(std::move(root)) {}
 
 private:
+    friend std::shared_ptr<GameObject> InstantiateCopy(const GameObject& original, GameObject* parent);
+    // The subtree of node `top` (at `below` under the root; "" for the root).
+    std::shared_ptr<GameObject> Build(const Json& top, const std::string& below, GameObject* parent) const;
+    const Json* NodeAt(std::string_view below) const;
+
     std::string path_;
     Json root_;
 };
+
+// A new copy of an object made from a UI resource (or from a copy), with
+// its subtree, under `parent`, made afresh from its resource node: its
+// references must lie inside it. Throws UiResourceError for an object not
+// made from a resource or a reference outside it. The copy's objects carry
+// the node's names and activity, not later changes of the original.
+std::shared_ptr<GameObject> InstantiateCopy(const GameObject& original, GameObject* parent);
 
 }  // namespace platform::ui

@@ -3,12 +3,166 @@
 #include "platform/engine/Player.h"
 #include "platform/ui/TypeRegistry.h"
 #include "sdk/account/ui/Alert.h"
+#include "sdk/account/ui/InputHelpers.h"
+#include "sdk/account/ui/LimitPages.h"
+#include "sdk/account/ui/QVInputRecordScrollView.h"
+#include "sdk/account/ui/QVSmsCodeButtonTimerHandler.h"
+#include "sdk/account/ui/SDKUIEmailOrPhonePwdView.h"
+#include "sdk/account/ui/SDKUILoginController.h"
+#include "sdk/account/ui/SDKUILoginSelectView.h"
+#include "sdk/account/ui/SDKUIRegisterAndRetrieveView.h"
 #include "sdk/account/ui/Loader.h"
 #include "sdk/account/ui/SDKUIToast.h"
 #include "sdk/account/ui/UiThread.h"
 #include "sdk/account/ui/XUIToast.h"
 
 namespace Quorvel::Sdk::Account {
+
+namespace {
+
+// The login window: its controller, pages and input helpers.
+void RegisterLoginWindowTypes() {
+    using platform::ui::RegisterType;
+    using C = SDKUILoginController;
+    RegisterType<C>("SDKUILoginController")
+        .Required("loginSelectView", &C::loginSelectView)
+        .Required("registerAndRetrieveView", &C::registerAndRetrieveView)
+        .Required("emailOrPhonePwdView", &C::emailOrPhonePwdView)
+        .Required("loginLimitView", &C::loginLimitView)
+        .Required("coolDownTipsView", &C::coolDownTipsView)
+        .Required("antiAddictionView", &C::antiAddictionView)
+        .Field("newLoginView", &C::newLoginView)
+        .Field("miniGameSyncView", &C::miniGameSyncView);
+    using S = SDKUILoginSelectView;
+    RegisterType<S>("SDKUILoginSelectView")
+        .Required("closeButton", &S::closeButton)
+        .Required("quorvelLoginButton", &S::quorvelLoginButton)
+        .Required("guestLoginButton", &S::guestLoginButton)
+        .Required("protocolContainer", &S::protocolContainer)
+        .Required("protocolToggle", &S::protocolToggle)
+        .Required("agreementButton", &S::agreementButton)
+        .Required("privacyProtocolButton", &S::privacyProtocolButton)
+        .Required("providerLoginContainer", &S::providerLoginContainer)
+        .Required("facebookButton", &S::facebookButton)
+        .Required("twitterButton", &S::twitterButton)
+        .Required("googleButton", &S::googleButton)
+        .Required("appleButton", &S::appleButton)
+        .Required("wechatButton", &S::wechatButton)
+        .Required("qqButton", &S::qqButton)
+        .Required("taptapButton", &S::taptapButton);
+    using P = SDKUIEmailOrPhonePwdView;
+    RegisterType<P>("SDKUIEmailOrPhonePwdView")
+        .Required("emailInputField", &P::emailInputField)
+        .Required("emailPlaceholder", &P::emailPlaceholder)
+        .Required("phoneInputField", &P::phoneInputField)
+        .Required("phonePlaceholder", &P::phonePlaceholder)
+        .Required("pwdContainer", &P::pwdContainer)
+        .Required("pwdInputField", &P::pwdInputField)
+        .Required("retrieveButton", &P::retrieveButton)
+        .Required("registerButton", &P::registerButton)
+        .Required("loginButton", &P::loginButton)
+        .Required("smsCodeViewButton", &P::smsCodeViewButton)
+        .Required("pwdViewButton", &P::pwdViewButton)
+        .Required("closeButton", &P::closeButton)
+        .Required("backButton", &P::backButton)
+        .Required("verifyCodeContainer", &P::verifyCodeContainer)
+        .Required("timerHandler", &P::timerHandler)
+        .Required("smsInputField", &P::smsInputField)
+        .Required("smsButton", &P::smsButton)
+        .Required("recordScrollView", &P::recordScrollView);
+    using R = SDKUIRegisterAndRetrieveView;
+    RegisterType<R>("SDKUIRegisterAndRetrieveView")
+        .Required("backButton", &R::backButton)
+        .Required("closeButton", &R::closeButton)
+        .Required("emailInputField", &R::emailInputField)
+        .Required("emailPlaceholder", &R::emailPlaceholder)
+        .Required("phoneInputField", &R::phoneInputField)
+        .Required("phonePlaceholder", &R::phonePlaceholder)
+        .Required("pwdContainer", &R::pwdContainer)
+        .Required("pwdInputField", &R::pwdInputField)
+        .Required("newPwdContainer", &R::newPwdContainer)
+        .Required("newPwdInputField", &R::newPwdInputField)
+        .Required("verifyCodeContainer", &R::verifyCodeContainer)
+        .Required("timerHandler", &R::timerHandler)
+        .Required("smsInputField", &R::smsInputField)
+        .Required("smsButton", &R::smsButton)
+        .Required("retrieveVCodeContainer", &R::retrieveVCodeContainer)
+        .Required("retTimerHandler", &R::retTimerHandler)
+        .Required("retSmsInputField", &R::retSmsInputField)
+        .Required("retSmsButton", &R::retSmsButton)
+        .Required("registerButton", &R::registerButton)
+        .Required("retrieveButton", &R::retrieveButton);
+    using L = SDKUILoginLimitView;
+    RegisterType<L>("SDKUILoginLimitView")
+        .Required("closeButton", &L::closeButton)
+        .Required("contentText", &L::contentText)
+        .Required("otherLoginButton", &L::otherLoginButton)
+        .Required("contactButton", &L::contactButton);
+    using D = SDKUICoolDownTipsView;
+    RegisterType<D>("SDKUICoolDownTipsView")
+        .Required("closeButton", &D::closeButton)
+        .Required("contentLabel", &D::contentLabel)
+        .Required("recallButton", &D::recallButton)
+        .Required("switchButton", &D::switchButton)
+        .Required("oldView", &D::oldView)
+        .Required("newView", &D::newView)
+        .Required("activeBtn", &D::activeBtn)
+        .Required("otherBtn", &D::otherBtn)
+        .Required("contentLabelNew", &D::contentLabelNew)
+        .Required("tips", &D::tips);
+    using A = SDKUIAntiAddictionView;
+    RegisterType<A>("SDKUIAntiAddictionView")
+        .Required("closeButton", &A::closeButton)
+        .Required("nameInputField", &A::nameInputField)
+        .Required("idInputField", &A::idInputField)
+        .Required("commitButton", &A::commitButton)
+        .Required("otherLoginButton", &A::otherLoginButton);
+    using T = QVSmsCodeButtonTimerHandler;
+    RegisterType<T>("QVSmsCodeButtonTimerHandler")
+        .Required("smsButton", &T::smsButton)
+        .Required("smsText", &T::smsText)
+        .Field("timerSeconds", &T::timerSeconds);
+    using H = QVInputRecordScrollView;
+    RegisterType<H>("QVInputRecordScrollView")
+        .Required("scrollContent", &H::scrollContent)
+        .Required("itemTemplate", &H::itemTemplate)
+        .Field("onSelectRecord", &H::onSelectRecord)
+        .Field("onRemoveAllItem", &H::onRemoveAllItem)
+        .Method("Show", &H::Show)
+        .Method("Hide", &H::Hide);
+    using I = SDKUIRecordItem;
+    RegisterType<I>("SDKUIRecordItem")
+        .Required("titleLabel", &I::titleLabel)
+        .Required("selectButton", &I::selectButton)
+        .Required("removeButton", &I::removeButton);
+    using E = QVInputFieldExtension;
+    using platform::ui::ContentType;
+    RegisterType<E>("QVInputFieldExtension")
+        .Field("enableClear", &E::enableClear)
+        .Field("clearButton", &E::clearButton)
+        .Field("enableRecord", &E::enableRecord)
+        .Field("recordButton", &E::recordButton)
+        .Field("enableEye", &E::enableEye)
+        .Field("openEyeButton", &E::openEyeButton)
+        .Field("closeEyeButton", &E::closeEyeButton)
+        .Enum("contentType", &E::contentType,
+              {{"Standard", ContentType::Standard},
+               {"IntegerNumber", ContentType::IntegerNumber},
+               {"Password", ContentType::Password},
+               {"Pin", ContentType::Pin}})
+        .Field("onRecordButtonClick", &E::onRecordButtonClick)
+        .Method("SetInputFieldContent", &E::SetInputFieldContent)
+        .Method("UpdateMeunItemRecord", &E::UpdateMeunItemRecord);
+    RegisterType<QVInputFieldSyncValueChangeHandler>("QVInputFieldSyncValueChangeHandler")
+        .Field("inputFields", &QVInputFieldSyncValueChangeHandler::inputFields);
+    RegisterType<QVUIBackgroundHandler>("QVUIBackgroundHandler")
+        .Field("onClick", &QVUIBackgroundHandler::onClick);
+    RegisterType<QVUIContainerAutoScale>("QVUIContainerAutoScale");
+    RegisterType<QVUIImageReplaceHanlder>("QVUIImageReplaceHanlder")
+        .Field("ImgName", &QVUIImageReplaceHanlder::ImgName);
+}
+
+}  // namespace
 
 void RegisterAccountUi() {
     using platform::ui::RegisterType;
@@ -33,6 +187,7 @@ void RegisterAccountUi() {
     RegisterType<SDKUILoading>("SDKUILoading")
         .Required("circleView", &SDKUILoading::circleView)
         .Field("rotationSpeed", &SDKUILoading::rotationSpeed);
+    RegisterLoginWindowTypes();
     UiThread::Bind(platform::Player::Current().MainThreadHandle());
 }
 

@@ -1,6 +1,10 @@
 #include "sdk/account/ui/LoginUI.h"
 
+#include "platform/engine/Player.h"
 #include "sdk/account/Logger.h"
+#include "sdk/account/ui/SDKUILoginController.h"
+#include "sdk/account/ui/UiThread.h"
+#include "sdk/account/ui/ViewLoader.h"
 
 namespace Quorvel::Sdk::Account {
 
@@ -30,31 +34,86 @@ std::string ToString(UILoginPageState state) {
     return std::to_string(static_cast<int>(state));
 }
 
+// Main thread only: the calls from other threads reach it posted.
+struct LoginUI::State {
+    ILoginUIHandler* handler = nullptr;  // null once the LoginUI is gone
+    bool isLoaded = false;
+    std::weak_ptr<platform::GameObject> window;
+    platform::ComponentRef<SDKUILoginController> controller;
+
+    // Loads the window when none is loaded; the controller, or null.
+    SDKUILoginController* Prepare() {
+        if (isLoaded)
+            return controller.Get();
+        auto* made = InstantiateView<SDKUILoginController>(kResource, kObjectName);
+        if (!made)
+            return nullptr;
+        made->UIHandler = handler;
+        controller = made;
+        window = made->Owner().weak_from_this();
+        isLoaded = true;
+        return made;
+    }
+    void OpenPage(const LoginUIPage& page) {
+        if (!handler)
+            return;
+        if (auto* c = Prepare())
+            c->OpenPage(page);
+    }
+    void Close() {
+        if (!isLoaded)
+            return;
+        if (auto* c = controller.Get()) {
+            c->Owner().SetActive(false);
+            c->GetPlayer().Destroy(c->Owner());
+        }
+        controller = nullptr;
+        window.reset();
+        isLoaded = false;
+    }
+};
+
+LoginUI::LoginUI(ILoginUIHandler& handler) : handler_(handler), state_(std::make_shared<State>()) {
+    state_->handler = &handler_;
+}
+
+LoginUI::~LoginUI() {
+    // The window may outlive this object: it forgets the handler.
+    UiThread::Run([state = state_] {
+        state->handler = nullptr;
+        if (auto* c = state->controller.Get())
+            c->UIHandler = nullptr;
+    });
+}
+
 void LoginUI::Open() {
-    Logger::Info("[LoginUI] Open");
-    isLoaded_ = true;
-    OpenPage(LoginUIPage::SelectPage());
+    UiThread::Run([state = state_] {
+        Logger::Info("[LoginUI] Open");
+        state->OpenPage(LoginUIPage::SelectPage());
+    });
 }
 
 void LoginUI::JumpTo(const LoginUIPage& page) {
-    Logger::Info("[LoginUI] JumpTo " + ToString(page.PageState) +
-                 (page.Extra.empty() ? "" : " \"" + page.Extra + "\""));
-    isLoaded_ = true;
-    OpenPage(page);
+    UiThread::Run([state = state_, page] {
+        Logger::Info("[LoginUI] JumpTo " + ToString(page.PageState) +
+                     (page.Extra.empty() ? "" : " \"" + page.Extra + "\""));
+        state->OpenPage(page);
+    });
 }
 
 void LoginUI::Close() {
-    Logger::Info("[LoginUI] Close");
-    isLoaded_ = false;
-    currentPage_ = LoginUIPage::UnknownPage();
+    UiThread::Run([state = state_] {
+        Logger::Info("[LoginUI] Close");
+        state->Close();
+    });
 }
 
-void LoginUI::OpenPage(const LoginUIPage& page) {
-    if (page.PageState == currentPage_.PageState)
-        return;
-    const LoginUIPage old = currentPage_;
-    currentPage_ = page;
-    handler_.PageChanged(old, page);
+bool LoginUI::IsLoaded() const {
+    return state_->isLoaded;
+}
+
+SDKUILoginController* LoginUI::Controller() const {
+    return state_->controller.Get();
 }
 
 }  // namespace Quorvel::Sdk::Account

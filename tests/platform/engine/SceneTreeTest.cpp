@@ -32,8 +32,9 @@ public:
     void LateUpdate() override { Note("LateUpdate"); }
     void OnDisable() override { Note("OnDisable"); }
     void OnDestroy() override { Note("OnDestroy"); }
-    bool OnMessage(std::string_view name) override {
-        Note(std::string("message ") + std::string(name));
+    bool OnMessage(std::string_view name, const platform::MessageValue& value) override {
+        const bool* flag = std::get_if<bool>(&value);
+        Note(std::string("message ") + std::string(name) + (flag ? (*flag ? " true" : " false") : ""));
         return true;
     }
 
@@ -205,8 +206,8 @@ TEST_F(SceneTreeTest, MessagesReachTheObjectOrItsActiveDescendants) {
     hidden->AddComponent<Probe>(events_);
     events_.clear();
     EXPECT_EQ(root->SendMessage("Ping"), 1);
-    EXPECT_EQ(root->BroadcastMessage("Ping"), 2);
-    EXPECT_EQ(events_, (Events{"root.message Ping", "root.message Ping", "child.message Ping"}));
+    EXPECT_EQ(root->BroadcastMessage("Ping", false), 2);
+    EXPECT_EQ(events_, (Events{"root.message Ping", "root.message Ping false", "child.message Ping false"}));
 }
 
 TEST_F(SceneTreeTest, UnloadSceneKeepsThePersistentRootWithItsChildren) {

@@ -30,6 +30,10 @@ TEST_F(StringTableTest, EveryKeyInEveryLanguageKeepsItsArguments) {
         {"account.message.account.expired", 0},   {"message.account.delete.tips.afterlogin", 3},
         {"account.page.block.hours", 1},          {"account.page.block.forever", 0},
         {"account.message.code.send.succeeded", 0}, {"account.message.code.send.failed", 0},
+        {"account.login.tips.phone.empty", 0},      {"account.login.tips.phone.invalid", 0},
+        {"account.login.tips.email.empty", 0},      {"account.login.tips.email.invalid", 0},
+        {"account.login.tips.password.empty", 0},   {"account.login.tips.password.length.require", 0},
+        {"account.page.login.code.title", 0},       {"account.login.sending.code.title", 0},
     };
     std::vector<std::string> seen;
     for (const auto language : {Core::PlatformLanguage::ChineseSimplified,
@@ -48,7 +52,7 @@ TEST_F(StringTableTest, EveryKeyInEveryLanguageKeepsItsArguments) {
             seen.push_back(text);
         }
     }
-    EXPECT_NE(seen[0], seen[6]) << "the languages differ";
+    EXPECT_NE(seen[0], seen[keys.size()]) << "the languages differ";
     EXPECT_TRUE(Logs().Matching("本地化文件").empty());
 }
 

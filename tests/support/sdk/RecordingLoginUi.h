@@ -2,8 +2,9 @@
 // Recording stand-ins of the login window, the toasts and the loading
 // indicator, sharing one journal: "Open", "JumpTo <state> <extra>",
 // "Close", "Toast <Normal|Success|Fail|Warning> <seconds> <text>",
-// "Loader show", "Loader hide". The window keeps the headless window's
-// state (IsLoaded, the same-page rule, PageChanged). Main thread.
+// "Loader show", "Loader hide". The window loads nothing: it keeps the
+// state a window would have (IsLoaded, the current page with the same-page
+// rule, PageChanged). Main thread.
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,20 +24,33 @@ public:
         : LoginUI(handler), journal_(std::move(journal)) {}
     void Open() override {
         journal_->push_back("Open");
-        LoginUI::Open();
+        OpenPage(Quorvel::Sdk::Account::LoginUIPage::SelectPage());
     }
     void JumpTo(const Quorvel::Sdk::Account::LoginUIPage& page) override {
         journal_->push_back(platform::Format("JumpTo {0} {1}", static_cast<int>(page.PageState),
                                              page.Extra));
-        LoginUI::JumpTo(page);
+        OpenPage(page);
     }
     void Close() override {
         journal_->push_back("Close");
-        LoginUI::Close();
+        isLoaded_ = false;
+        currentPage_ = Quorvel::Sdk::Account::LoginUIPage::UnknownPage();
     }
+    bool IsLoaded() const override { return isLoaded_; }
 
 private:
+    void OpenPage(const Quorvel::Sdk::Account::LoginUIPage& page) {
+        isLoaded_ = true;
+        if (page.PageState == currentPage_.PageState)
+            return;
+        const auto old = currentPage_;
+        currentPage_ = page;
+        Handler().PageChanged(old, page);
+    }
+
     UiJournal journal_;
+    bool isLoaded_ = false;
+    Quorvel::Sdk::Account::LoginUIPage currentPage_ = Quorvel::Sdk::Account::LoginUIPage::UnknownPage();
 };
 
 class RecordingToastUI final : public Quorvel::Sdk::Account::ToastUI {

@@ -6,7 +6,13 @@
 
 #include "platform/ui/UIResource.h"
 #include "sdk/account/ui/Alert.h"
+#include "sdk/account/ui/LimitPages.h"
 #include "sdk/account/ui/Loader.h"
+#include "sdk/account/ui/LoginUI.h"
+#include "sdk/account/ui/SDKUIEmailOrPhonePwdView.h"
+#include "sdk/account/ui/SDKUILoginController.h"
+#include "sdk/account/ui/SDKUILoginSelectView.h"
+#include "sdk/account/ui/SDKUIRegisterAndRetrieveView.h"
 #include "sdk/account/ui/SDKUIToast.h"
 #include "sdk/account/ui/ToastUI.h"
 #include "sdk/account/ui/XUIToast.h"
@@ -43,11 +49,28 @@ TEST_F(ShippedResources, EachHoldsTheViewOfItsCode) {
         {ZeltoUIToast::kResource, [](const platform::GameObject& o) { return o.GetComponent<XUIToast>() != nullptr; }},
         {Alert::kResource, [](const platform::GameObject& o) { return o.GetComponent<SDKUIAlert>() != nullptr; }},
         {Loader::kResource, [](const platform::GameObject& o) { return o.GetComponent<SDKUILoading>() != nullptr; }},
+        {LoginUI::kResource,
+         [](const platform::GameObject& o) { return o.GetComponent<SDKUILoginController>() != nullptr; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         auto object = platform::ui::UIResource::Instantiate(c.path);
         EXPECT_TRUE(c.hasView(*object));
+    }
+}
+
+TEST_F(ShippedResources, TheLoginWindowHoldsEveryPageInactive) {
+    auto window = platform::ui::UIResource::Instantiate(LoginUI::kResource);
+    const auto& c = *window->GetComponent<SDKUILoginController>();
+    const platform::Component* views[] = {c.loginSelectView.Get(), c.registerAndRetrieveView.Get(),
+                                          c.emailOrPhonePwdView.Get(), c.loginLimitView.Get(),
+                                          c.coolDownTipsView.Get(), c.antiAddictionView.Get()};
+    for (const auto* view : views) {
+        ASSERT_NE(view, nullptr);
+        SCOPED_TRACE(view->Owner().Name());
+        EXPECT_FALSE(view->Owner().ActiveSelf());
+        EXPECT_FALSE(view->HasWoken());
+        EXPECT_EQ(view->Owner().Parent(), window.get());
     }
 }
 
