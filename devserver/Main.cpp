@@ -11,6 +11,8 @@
 //       [--perf-switches LIST] [--live-port-file <file>] [--live-records N]
 //   --analytics-key-file F: "<key id>\n<secret>\n" (0600) for POST /v1/collect;
 //   --fail-collect N: the first N collects answer 503
+//   --abtest-answer json|non-json, --abtest-delay-ms N: the A/B service's
+//     answer to a signed request (default json) and its delay
 //   --abtest-experiments F: with the key file, the A/B service answers the
 //       experiments of this JSON array
 //
@@ -42,6 +44,7 @@ constexpr const char* kUsage =
     "[--fail-init-info N] [--fail-pay-config N] [--fail-pay-order N] [--fail-pay-verify N] "
     "[--pay-simulate on|off] [--pay-status N] "
     "[--fail-collect N] [--analytics-key-file F] [--abtest-experiments F] "
+    "[--abtest-answer json|non-json] [--abtest-delay-ms N] "
     "[--app-server-config <JSON file>] [--report-delay-ms N] "
     "[--agreement-version N] [--agreement-mode ok|fail|hang] "
     "[--announcements list|no-list|broken-list] [--maintenance notice|empty|empty-id] "
@@ -86,6 +89,8 @@ int main(int argc, char** argv) {
     };
     std::string analyticsKeyFile;
     std::string abTestExperimentsFile;
+    auto abTestAnswer = devserver::ABTestBackend::AnswerMode::Json;
+    std::chrono::milliseconds abTestDelay{0};
     bool paySimulate = true;
     int payStatus = 2;
     for (int i = 1; i < argc; ++i) {
@@ -112,6 +117,13 @@ int main(int argc, char** argv) {
             analyticsKeyFile = value;
         } else if (flag == "--abtest-experiments") {
             abTestExperimentsFile = value;
+        } else if (flag == "--abtest-answer") {
+            if (!devserver::ABTestBackend::ParseAnswerMode(value, abTestAnswer))
+                return Usage("bad A/B answer " + value);
+        } else if (flag == "--abtest-delay-ms") {
+            if (!ParseCount(value, count))
+                return Usage("bad delay " + value);
+            abTestDelay = std::chrono::milliseconds(count);
         } else if (flag == "--perf-switches") {
             options.perfSwitches = value;
         } else if (flag == "--port-file") {
@@ -190,6 +202,8 @@ int main(int argc, char** argv) {
                 if (!in)
                     throw std::runtime_error("cannot read " + abTestExperimentsFile);
                 abTest = std::make_unique<devserver::ABTestBackend>(keyId, secret, text.str());
+                abTest->SetAnswerMode(abTestAnswer);
+                abTest->SetDelay(abTestDelay);
                 abTest->Install(server);
             }
         }
@@ -225,5 +239,7 @@ int main(int argc, char** argv) {
               << std::endl;
     if (ingest)
         std::cout << "[devserver] " << ingest->SummaryLine() << std::endl;
+    if (abTest)
+        std::cout << "[devserver] " << abTest->SummaryLine() << std::endl;
     return 0;
 }

@@ -18,6 +18,7 @@ platform::Task<void> PayOfflineScenario(ScenarioRun& run);
 platform::Task<void> AnalyticsScenario(ScenarioRun& run);
 platform::Task<void> AnalyticsRetryScenario(ScenarioRun& run);
 platform::Task<void> ABTestScenario(ScenarioRun& run);
+platform::Task<void> HeatMapScenario(ScenarioRun& run);
 
 namespace {
 
@@ -76,6 +77,10 @@ const ScenarioEntry kScenarios[] = {
      "A/B experiments fetched with the signed request; a second fetch answers from the cache, "
      "a forced one sends again",
      &ABTestScenario},
+    {"heatmap",
+     "the click heat map: the walk (-- --ui-script scripts/ui/heatmap-demo.json) clicks a button "
+     "twice fast (one ignored), empty space, a field and a cube; the ingest gets three clicks",
+     &HeatMapScenario},
 };
 
 }  // namespace
