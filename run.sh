@@ -141,6 +141,11 @@ ANALYTICS_KEY_FILE="$RUN_TMP/analytics.key"
 BACKEND_ARGS+=(--analytics-key-file "$ANALYTICS_KEY_FILE"
   --abtest-experiments scripts/abtest/experiments.json)
 [ -n "$PERF_SWITCHES" ] && BACKEND_ARGS+=(--perf-switches "$PERF_SWITCHES")
+# The backend's accounts and tokens live beside the data folder, so a kept
+# session is still known at the next run (--fresh removes both).
+BACKEND_ARGS+=(--state-file "$DATA_DIR/devserver_accounts.json")
+# expire-token: the first access token the backend issues is already expired.
+[ "$SCENARIO" = expire-token ] && BACKEND_ARGS+=(--expire-first-tokens 1)
 
 # The backend's output goes to its log and, through tee, to the screen.
 mkfifo "$RUN_TMP/backend.fifo"

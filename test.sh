@@ -3,6 +3,9 @@
 # UndefinedBehaviorSanitizer and warnings as errors, runs every test; then
 # builds with ThreadSanitizer and runs every test whose program starts
 # threads.
+# QUORVEL_CI=1 (set by .ci/run) builds without ccache and drops the first
+# build once its tests pass, so a clean machine needs room for one build at
+# a time.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -10,16 +13,14 @@ scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build/ci}
 JOBS=${JOBS:-$(nproc)}
+export JOBS
 
-cmake -S . -B "$BUILD_DIR" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORVEL_WERROR=ON \
-  -DQUORVEL_SANITIZE=asan_ubsan
-cmake --build "$BUILD_DIR" -j "$JOBS"
+scripts/sanitized-build.sh asan_ubsan "$BUILD_DIR"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 300
+if [[ "${QUORVEL_CI:-0}" == 1 ]]; then rm -rf "$BUILD_DIR"; fi
 
 # Every test whose program starts threads, under ThreadSanitizer.
-scripts/tsan.sh
+BUILD_DIR= scripts/tsan.sh

@@ -1,7 +1,9 @@
 // The account gateway's routes of the development backend, on its account
-// model: provider and guest logins, binds to the bearer's account, the token
-// refresh with a login category, the WeChat scan ticket, the agreement
-// addresses and their three pages. Answers are JSON; failures
+// model: provider and guest logins, the password and code logins, signup,
+// the password reset, verification codes (one valid code, settable), the
+// limit check with a status per account, the revocation of a deletion,
+// binds to the bearer's account, the token refresh with a login category,
+// the WeChat scan ticket, the agreement addresses and their three pages. Answers are JSON; failures
 // {"code", "message"} with an HTTP error status. Nothing outside is
 // contacted: a provider's identity is the value the SDK sent.
 #include <optional>
@@ -9,44 +11,13 @@
 #include <vector>
 
 #include "devserver/DevServer.h"
+#include "devserver/RouteHelpers.h"
 #include "platform/base/Crypto.h"
 #include "platform/base/Json.h"
 #include "platform/base/Text.h"
 
 namespace devserver {
 namespace {
-
-void Fail(httplib::Response& res, int status, int code, const std::string& message) {
-    res.status = status;
-    res.set_content(platform::OrderedJson{{"code", code}, {"message", message}}.dump(),
-                    "application/json");
-}
-
-void Answer(httplib::Response& res, const platform::OrderedJson& json) {
-    res.set_content(json.dump(-1, ' ', false, platform::OrderedJson::error_handler_t::replace),
-                    "application/json");
-}
-
-// The text member `name` of the JSON body; nothing when missing or no text.
-std::optional<std::string> BodyText(const httplib::Request& req, const char* name) {
-    const auto body = platform::TryParseJson(req.body);
-    if (!body || !body->is_object())
-        return std::nullopt;
-    const auto it = body->find(name);
-    if (it == body->end() || !it->is_string())
-        return std::nullopt;
-    return it->get<std::string>();
-}
-
-std::optional<int> BodyInt(const httplib::Request& req, const char* name) {
-    const auto body = platform::TryParseJson(req.body);
-    if (!body || !body->is_object())
-        return std::nullopt;
-    const auto it = body->find(name);
-    if (it == body->end() || !it->is_number_integer())
-        return std::nullopt;
-    return it->get<int>();
-}
 
 platform::OrderedJson LoginAnswer(const DevTokenPair& pair, bool made) {
     return platform::OrderedJson{{"access_token", pair.accessToken},
@@ -76,6 +47,11 @@ const std::vector<ProviderRoute>& ProviderRoutes() {
     return routes;
 }
 
+// The login category of an account text: e-mail 6, phone 9.
+int CategoryOfAccount(const std::string& account) {
+    return account.find('@') != std::string::npos ? 6 : 9;
+}
+
 std::string AgreementPage(const std::string& title) {
     return "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + title +
            "</title></head><body><h1>" + title +
@@ -83,6 +59,39 @@ std::string AgreementPage(const std::string& title) {
 }
 
 }  // namespace
+
+bool DevServer::CodeValid(const std::optional<std::string>& code) const {
+    std::lock_guard lock(mutex_);
+    return code && !code->empty() && *code == verificationCode_;
+}
+
+void DevServer::SetVerificationCode(std::string code) {
+    std::lock_guard lock(mutex_);
+    verificationCode_ = std::move(code);
+}
+
+bool DevServer::SetLimitStatus(const std::string& userId, int retCode, std::string retMessage) {
+    auto account = accounts_.FindById(userId);
+    if (!account)
+        return false;
+    account->limitCode = retCode;
+    account->limitMessage = std::move(retMessage);
+    return accounts_.UpdateAccount(*account);
+}
+
+void DevServer::AddDemoAccounts() {
+    for (const std::string& text : {options_.demoEmail, options_.demoPhone}) {
+        if (text.empty() || accounts_.FindByAccount(text))
+            continue;
+        DevAccount account;
+        account.account = text;
+        account.displayName = "Demo";
+        account.passwordMd5 = AccountStore::PasswordDigest(options_.demoPassword);
+        account.loginCategory = CategoryOfAccount(text);
+        account.limitCode = options_.limitCode;
+        accounts_.AddAccount(std::move(account));
+    }
+}
 
 void DevServer::SetAgreementInfo(platform::OrderedJson info) {
     std::lock_guard lock(mutex_);
@@ -101,7 +110,7 @@ void DevServer::AddAccountRoutes() {
 
     AddRoute("POST", "/v2/account/login_by_guest",
              [this](const httplib::Request& req, httplib::Response& res) {
-                 const auto guestId = BodyText(req, "guest_id");
+                 const auto guestId = BodyMemberText(req, "guest_id");
                  if (!guestId || guestId->empty())
                      return Fail(res, 400, 400, "guest_id missing");
                  for (int left = guestFailures_.load(); left > 0;) {
@@ -117,7 +126,7 @@ void DevServer::AddAccountRoutes() {
         const std::string provider = route.name;
         AddRoute("POST", std::string("/") + route.version + "/account/login_by_" + provider,
                  [this, route, provider](const httplib::Request& req, httplib::Response& res) {
-                     const auto value = BodyText(req, route.member);
+                     const auto value = BodyMemberText(req, route.member);
                      if (!value || value->empty())
                          return Fail(res, 400, 400, std::string(route.member) + " missing");
                      bool made = false;
@@ -133,7 +142,7 @@ void DevServer::AddAccountRoutes() {
                      const auto user = bearerUser(req);
                      if (!user)
                          return Fail(res, 401, 401, "unauthorized");
-                     const auto value = BodyText(req, route.member);
+                     const auto value = BodyMemberText(req, route.member);
                      if (!value || value->empty())
                          return Fail(res, 400, 400, std::string(route.member) + " missing");
                      accounts_.LinkProvider(provider + ":" + *value, *user);
@@ -143,15 +152,142 @@ void DevServer::AddAccountRoutes() {
 
     AddRoute("POST", "/v1/account/refresh_token",
              [this](const httplib::Request& req, httplib::Response& res) {
-                 const auto refresh = BodyText(req, "refresh_token");
+                 const auto refresh = BodyMemberText(req, "refresh_token");
                  const auto pair =
-                     refresh ? accounts_.Refresh(*refresh, BodyInt(req, "login_category"))
+                     refresh ? accounts_.Refresh(*refresh, BodyMemberInt(req, "login_category"))
                              : std::nullopt;
                  if (!pair)
                      return Fail(res, 401, 401, "refresh token unknown or used");
                  Answer(res, platform::OrderedJson{{"access_token", pair->accessToken},
                                                    {"refresh_token", pair->refreshToken},
                                                    {"expires_in", pair->expiresIn}});
+             });
+
+    // Password, code and signup logins: the account text and the password
+    // digest the SDK sends (lower-case hex MD5), the one valid code.
+    AddRoute("POST", "/v1/account/login_by_password",
+             [this](const httplib::Request& req, httplib::Response& res) {
+                 const auto account = BodyMemberText(req, "account");
+                 const auto password = BodyMemberText(req, "password");
+                 if (!account || account->empty() || !password)
+                     return Fail(res, 400, 400, "account or password missing");
+                 const auto held = accounts_.CheckPassword(*account, *password);
+                 if (!held)
+                     return Fail(res, 400, 20001, "账号或密码错误");
+                 Answer(res, LoginAnswer(accounts_.IssueTokens(held->userId), false));
+             });
+    AddRoute("POST", "/v1/account/login_by_chk_code",
+             [this](const httplib::Request& req, httplib::Response& res) {
+                 const auto account = BodyMemberText(req, "account");
+                 if (!account || account->empty())
+                     return Fail(res, 400, 400, "account missing");
+                 if (!CodeValid(BodyMemberText(req, "chk_code")))
+                     return Fail(res, 400, 20002, "验证码错误");
+                 bool made = false;
+                 std::string user;
+                 if (const auto held = accounts_.FindByAccount(*account)) {
+                     user = held->userId;
+                 } else {
+                     DevAccount fresh;
+                     fresh.account = *account;
+                     fresh.displayName = *account;
+                     fresh.loginCategory = CategoryOfAccount(*account);
+                     user = accounts_.AddAccount(std::move(fresh));
+                     made = true;
+                 }
+                 Answer(res, LoginAnswer(accounts_.IssueTokens(user, CategoryOfAccount(*account)), made));
+             });
+    AddRoute("POST", "/v1/account/signup",
+             [this](const httplib::Request& req, httplib::Response& res) {
+                 const auto account = BodyMemberText(req, "account");
+                 const auto password = BodyMemberText(req, "password");
+                 if (!account || account->empty() || !password || password->empty())
+                     return Fail(res, 400, 400, "account or password missing");
+                 if (!CodeValid(BodyMemberText(req, "chk_code")))
+                     return Fail(res, 400, 20002, "验证码错误");
+                 if (accounts_.FindByAccount(*account))
+                     return Fail(res, 400, 20003, "账号已存在");
+                 DevAccount fresh;
+                 fresh.account = *account;
+                 fresh.displayName = *account;
+                 fresh.passwordMd5 = *password;
+                 fresh.loginCategory = CategoryOfAccount(*account);
+                 const std::string user = accounts_.AddAccount(std::move(fresh));
+                 Answer(res, LoginAnswer(accounts_.IssueTokens(user), true));
+             });
+    AddRoute("POST", "/v1/account/change_password",
+             [this](const httplib::Request& req, httplib::Response& res) {
+                 const auto account = BodyMemberText(req, "account");
+                 const auto password = BodyMemberText(req, "password");
+                 if (!account || account->empty() || !password || password->empty())
+                     return Fail(res, 400, 400, "account or password missing");
+                 if (!CodeValid(BodyMemberText(req, "chk_code")))
+                     return Fail(res, 400, 20002, "验证码错误");
+                 auto held = accounts_.FindByAccount(*account);
+                 if (!held)
+                     return Fail(res, 400, 20004, "账号不存在");
+                 held->passwordMd5 = *password;
+                 accounts_.UpdateAccount(*held);
+                 Answer(res, platform::OrderedJson::object());
+             });
+    AddRoute("POST", "/v1/common/create_code",
+             [](const httplib::Request& req, httplib::Response& res) {
+                 const auto account = BodyMemberText(req, "account");
+                 if (!account || account->empty())
+                     return Fail(res, 400, 400, "account missing");
+                 if (!BodyMemberInt(req, "code_action") || !BodyMemberInt(req, "code_category"))
+                     return Fail(res, 400, 400, "code_action or code_category missing");
+                 // The code is not sent anywhere: the valid code is the backend's setting.
+                 Answer(res, platform::OrderedJson::object());
+             });
+
+    // The limit check, either form: the bearer decides the account (401 for
+    // an unknown or expired token); the account's status is the answer.
+    AddRoute("POST", "/v1/native/verify_limits",
+             [this, bearerUser](const httplib::Request& req, httplib::Response& res) {
+                 const auto user = bearerUser(req);
+                 if (!user)
+                     return Fail(res, 401, 401, "unauthorized");
+                 const auto account = accounts_.FindById(*user);
+                 if (!account)
+                     return Fail(res, 401, 401, "unauthorized");
+                 const std::string bearer = req.get_header_value("Authorization").substr(7);
+                 Answer(res, platform::OrderedJson{{"ret_code", account->limitCode},
+                                                   {"ret_message", account->limitMessage},
+                                                   {"oauth_access_token", bearer},
+                                                   {"expires_in", AccountStore::kAccessTokenSeconds},
+                                                   {"user_id", account->userId},
+                                                   {"display_name", account->displayName},
+                                                   {"picture_url", account->pictureUrl},
+                                                   {"status_message", account->statusMessage},
+                                                   {"guest", account->guest},
+                                                   {"delete_flag", account->deleteFlag},
+                                                   {"deadline", account->deadline},
+                                                   {"unblocked_at", account->unblockedAt},
+                                                   {"account", account->account},
+                                                   {"correlated_name", account->correlatedName},
+                                                   {"mainland", account->mainland},
+                                                   {"nppa_status", account->nppaStatus},
+                                                   {"adult", account->adult},
+                                                   {"remain_time", account->remainTime}});
+             });
+    // Revokes a pending deletion of the bearer's account.
+    AddRoute("POST", "/v1/native/recall_delete",
+             [this, bearerUser](const httplib::Request& req, httplib::Response& res) {
+                 const auto user = bearerUser(req);
+                 if (!user)
+                     return Fail(res, 401, 401, "unauthorized");
+                 auto account = accounts_.FindById(*user);
+                 if (!account)
+                     return Fail(res, 401, 401, "unauthorized");
+                 account->deleteFlag = false;
+                 account->deadline = 0;
+                 if (account->limitCode == 2002) {
+                     account->limitCode = 1;
+                     account->limitMessage.clear();
+                 }
+                 accounts_.UpdateAccount(*account);
+                 Answer(res, platform::OrderedJson::object());
              });
 
     AddRoute("GET", "/v3/account/wechat_scan_ticket",

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Crypto.h"
+#include "platform/base/Json.h"
+#include <fstream>
+#include <sstream>
 
 namespace devserver {
 namespace {
@@ -108,7 +112,10 @@ DevTokenPair AccountStore::IssueTokens(const std::string& userId,
     const std::int64_t expiresAt = now_() + kAccessTokenSeconds;
     DevTokenPair pair{MintAccessToken(userId, account.loginCategory, expiresAt),
                       platform::ToHex(platform::RandomBytes(24)), kAccessTokenSeconds};
-    accessTokens_[pair.accessToken] = AccessGrant{userId, expiresAt};
+    const bool expired = expireNext_ > 0;
+    if (expired)
+        --expireNext_;
+    accessTokens_[pair.accessToken] = AccessGrant{userId, expired ? 0 : expiresAt};
     refreshTokens_[pair.refreshToken] = userId;
     return pair;
 }
@@ -139,6 +146,99 @@ void AccountStore::ExpireAccessToken(const std::string& accessToken) {
     std::lock_guard lock(mutex_);
     if (auto it = accessTokens_.find(accessToken); it != accessTokens_.end())
         it->second.expiresAt = 0;
+}
+
+void AccountStore::ExpireNextAccessTokens(int count) {
+    std::lock_guard lock(mutex_);
+    expireNext_ = count;
+}
+
+namespace {
+
+platform::OrderedJson AccountJson(const DevAccount& a) {
+    return platform::OrderedJson{
+        {"user_id", a.userId},          {"account", a.account},
+        {"password_md5", a.passwordMd5}, {"guest", a.guest},
+        {"login_category", a.loginCategory}, {"display_name", a.displayName},
+        {"picture_url", a.pictureUrl},  {"status_message", a.statusMessage},
+        {"correlated_name", a.correlatedName}, {"mainland", a.mainland},
+        {"delete_flag", a.deleteFlag},  {"deadline", a.deadline},
+        {"unblocked_at", a.unblockedAt}, {"nppa_status", a.nppaStatus},
+        {"adult", a.adult},             {"remain_time", a.remainTime},
+        {"limit_code", a.limitCode},    {"limit_message", a.limitMessage}};
+}
+
+DevAccount AccountFromJson(const platform::Json& j) {
+    DevAccount a;
+    a.userId = j.at("user_id").get<std::string>();
+    a.account = j.value("account", "");
+    a.passwordMd5 = j.value("password_md5", "");
+    a.guest = j.value("guest", false);
+    a.loginCategory = j.value("login_category", -1);
+    a.displayName = j.value("display_name", "");
+    a.pictureUrl = j.value("picture_url", "");
+    a.statusMessage = j.value("status_message", "");
+    a.correlatedName = j.value("correlated_name", "");
+    a.mainland = j.value("mainland", true);
+    a.deleteFlag = j.value("delete_flag", false);
+    a.deadline = j.value("deadline", std::int64_t{0});
+    a.unblockedAt = j.value("unblocked_at", std::int64_t{0});
+    a.nppaStatus = j.value("nppa_status", 0);
+    a.adult = j.value("adult", true);
+    a.remainTime = j.value("remain_time", std::int64_t{-1});
+    a.limitCode = j.value("limit_code", 1);
+    a.limitMessage = j.value("limit_message", "");
+    return a;
+}
+
+}  // namespace
+
+void AccountStore::SaveTo(const std::string& path) const {
+    platform::OrderedJson json = platform::OrderedJson::object();
+    {
+        std::lock_guard lock(mutex_);
+        json["next_user"] = nextUser_;
+        json["accounts"] = platform::OrderedJson::array();
+        for (const auto& [id, account] : accounts_) json["accounts"].push_back(AccountJson(account));
+        json["refresh_tokens"] = refreshTokens_;
+        json["provider_links"] = providerLinks_;
+        json["access_tokens"] = platform::OrderedJson::object();
+        for (const auto& [token, grant] : accessTokens_)
+            json["access_tokens"][token] = {{"user_id", grant.userId}, {"expires_at", grant.expiresAt}};
+    }
+    platform::WriteFileAtomically(path, json.dump(1));
+}
+
+bool AccountStore::LoadFrom(const std::string& path) {
+    std::ifstream in(path);
+    if (!in)
+        return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto json = platform::TryParseJson(text.str());
+    if (!json || !json->is_object())
+        return false;
+    try {
+        std::lock_guard lock(mutex_);
+        nextUser_ = std::max(nextUser_, json->value("next_user", 1));
+        for (const auto& account : json->value("accounts", platform::Json::array())) {
+            DevAccount held = AccountFromJson(account);
+            accounts_[held.userId] = std::move(held);
+        }
+        const auto refresh = json->value("refresh_tokens", platform::Json::object());
+        for (const auto& [token, user] : refresh.items())
+            refreshTokens_[token] = user.get<std::string>();
+        const auto links = json->value("provider_links", platform::Json::object());
+        for (const auto& [key, user] : links.items())
+            providerLinks_[key] = user.get<std::string>();
+        const auto access = json->value("access_tokens", platform::Json::object());
+        for (const auto& [token, grant] : access.items())
+            accessTokens_[token] = AccessGrant{grant.at("user_id").get<std::string>(),
+                                               grant.at("expires_at").get<std::int64_t>()};
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }
 
 platform::OrderedJson AccountStore::ProfileJson(const std::string& userId) const {

@@ -36,6 +36,10 @@ struct DevAccount {
     int nppaStatus = 0;
     bool adult = true;
     std::int64_t remainTime = -1;
+    // What "/native/verify_limits" answers for the account: "ret_code" and
+    // "ret_message" (1: may log in).
+    int limitCode = 1;
+    std::string limitMessage;
 };
 
 struct DevTokenPair {
@@ -80,6 +84,16 @@ public:
                                         std::optional<int> loginCategory = {});
     // The access token no longer counts (as if it had expired).
     void ExpireAccessToken(const std::string& accessToken);
+    // The next `count` access tokens issued (by a login or a refresh) are
+    // expired from the start.
+    void ExpireNextAccessTokens(int count);
+
+    // The whole model as a file (0600, written atomically) and back, so a
+    // kept data folder keeps its sessions from run to run. Load replaces
+    // what the file holds and keeps the rest; false for a missing or
+    // unreadable file.
+    void SaveTo(const std::string& path) const;
+    bool LoadFrom(const std::string& path);
 
     // The answer of "/native/profile" for the user.
     platform::OrderedJson ProfileJson(const std::string& userId) const;
@@ -104,6 +118,7 @@ private:
     std::map<std::string, AccessGrant> accessTokens_;   // access token -> grant
     std::map<std::string, std::string> providerLinks_;  // provider identity -> user id
     int nextUser_ = 1;
+    int expireNext_ = 0;  // guarded by mutex_
 };
 
 }  // namespace devserver

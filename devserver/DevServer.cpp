@@ -130,7 +130,11 @@ ReceivedApiRequest MaskedRecord(const httplib::Request& req) {
 }
 
 DevServer::DevServer(DevServerOptions options)
-    : options_(std::move(options)), failFirst_(options_.failFirst) {
+    : options_(std::move(options)),
+      failFirst_(options_.failFirst),
+      verificationCode_(options_.verificationCode) {
+    AddDemoAccounts();
+    accounts_.ExpireNextAccessTokens(options_.expireFirstTokens);
     // No SO_REUSEPORT (the library's default): a second server on a taken
     // port must fail instead of sharing it.
     server_.set_socket_options([](socket_t sock) {

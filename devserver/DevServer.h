@@ -79,6 +79,16 @@ struct DevServerOptions {
     std::string agreementMode = "ok";
     std::string announcementsMode = "list";
     std::string maintenanceMode = "notice";
+    // The account routes: the demo accounts made at start (e-mail and phone
+    // with one password; an empty text makes none), the one valid
+    // verification code, the limit status of every account made at start,
+    // and how many access tokens issued first are expired from the start.
+    std::string demoEmail = "demo@quorvel.dev";
+    std::string demoPhone = "13800000000";
+    std::string demoPassword = "quorvel-demo";
+    std::string verificationCode = "246810";
+    int limitCode = 1;
+    int expireFirstTokens = 0;
     // Receives one line per event (served file, report); stdout when empty.
     std::function<void(const std::string&)> out;
 };
@@ -152,6 +162,13 @@ public:
     AccountStore& Accounts() { return accounts_; }
     // The next `count` guest logins answer 32005 (the guest id is invalid).
     void FailNextGuestLogins(int count) { guestFailures_ = count; }
+    // The valid verification code of the code login, signup and reset.
+    void SetVerificationCode(std::string code);
+    // What "/native/verify_limits" answers for the user ("ret_code",
+    // "ret_message"); false for an unknown user.
+    bool SetLimitStatus(const std::string& userId, int retCode, std::string retMessage = "");
+    // The next `count` access tokens issued are expired from the start.
+    void ExpireNextAccessTokens(int count) { accounts_.ExpireNextAccessTokens(count); }
     // What GET /v1/app/account_agreement_info answers (an
     // AccountAgreementModel: login_version, used_url, secret_url, child_url).
     void SetAgreementInfo(platform::OrderedJson info);
@@ -174,6 +191,8 @@ private:
     void ServePerfConfig(const httplib::Request& req, httplib::Response& res);
     // The account gateway's routes (devserver/AccountRoutes.cpp).
     void AddAccountRoutes();
+    void AddDemoAccounts();
+    bool CodeValid(const std::optional<std::string>& code) const;
     // The privacy, announcement and help-page routes (devserver/PlayerServicesRoutes.cpp).
     void AddPlayerServicesRoutes();
     // The payment gateway's routes (devserver/PaymentRoutes.cpp).
@@ -200,6 +219,7 @@ private:
     AccountStore accounts_;
     std::atomic<int> guestFailures_{0};
     platform::OrderedJson agreementInfo_;  // guarded by mutex_
+    std::string verificationCode_;         // guarded by mutex_
     std::atomic<bool> paySimulate_{true};
     std::map<std::string, bool> paySimulateByUser_;  // guarded by mutex_
     std::atomic<int> payStatus_{2};

@@ -9,6 +9,10 @@
 //       [--fail-collect N] [--analytics-key-file F] [--abtest-experiments F]
 //       [--app-server-config <JSON file>] [--report-delay-ms N]
 //       [--perf-switches LIST] [--live-port-file <file>] [--live-records N]
+//       [--limit-code N] [--verification-code C] [--expire-first-tokens N]
+//       [--state-file F]
+//   --state-file F: the account model is read from F at start (when it
+//   exists) and written to F at the stop, so sessions outlive one run
 //   --analytics-key-file F: "<key id>\n<secret>\n" (0600) for POST /v1/collect;
 //   --fail-collect N: the first N collects answer 503
 //   --abtest-answer json|non-json, --abtest-delay-ms N: the A/B service's
@@ -48,7 +52,9 @@ constexpr const char* kUsage =
     "[--app-server-config <JSON file>] [--report-delay-ms N] "
     "[--agreement-version N] [--agreement-mode ok|fail|hang] "
     "[--announcements list|no-list|broken-list] [--maintenance notice|empty|empty-id] "
-    "[--perf-switches LIST] [--live-port-file <file>] [--live-records N] [--help]\n";
+    "[--perf-switches LIST] [--live-port-file <file>] [--live-records N] "
+    "[--limit-code N] [--verification-code C] [--expire-first-tokens N] [--state-file F] "
+    "[--help]\n";
 
 int Usage(const std::string& error) {
     std::cerr << "quorvel_devserver: " << error << "\n" << kUsage;
@@ -92,6 +98,7 @@ int main(int argc, char** argv) {
     auto abTestAnswer = devserver::ABTestBackend::AnswerMode::Json;
     std::chrono::milliseconds abTestDelay{0};
     bool paySimulate = true;
+    std::string stateFile;
     int payStatus = 2;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
@@ -158,6 +165,18 @@ int main(int argc, char** argv) {
             options.announcementsMode = value;
         } else if (flag == "--maintenance" && (value == "notice" || value == "empty" || value == "empty-id")) {
             options.maintenanceMode = value;
+        } else if (flag == "--state-file") {
+            stateFile = value;
+        } else if (flag == "--limit-code") {
+            if (!ParseCount(value, count))
+                return Usage("bad limit code " + value);
+            options.limitCode = count;
+        } else if (flag == "--verification-code" && !value.empty()) {
+            options.verificationCode = value;
+        } else if (flag == "--expire-first-tokens") {
+            if (!ParseCount(value, count))
+                return Usage("bad count " + value);
+            options.expireFirstTokens = count;
         } else if (flag == "--pay-simulate") {
             if (value != "on" && value != "off")
                 return Usage("bad --pay-simulate " + value + " (on|off)");
@@ -185,6 +204,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     devserver::DevServer server(options);
+    if (!stateFile.empty())
+        server.Accounts().LoadFrom(stateFile);
     std::unique_ptr<devserver::IngestBackend> ingest;
     std::unique_ptr<devserver::ABTestBackend> abTest;
     server.SetPaySimulate(paySimulate);
@@ -235,6 +256,13 @@ int main(int argc, char** argv) {
     sigwait(&signals, &received);
     live.Stop();
     server.Stop();
+    if (!stateFile.empty()) {
+        try {
+            server.Accounts().SaveTo(stateFile);
+        } catch (const std::exception& e) {
+            std::cerr << "quorvel_devserver: " << e.what() << "\n";
+        }
+    }
     std::cout << "[devserver] stopped; " << server.Reports().size() << " report(s) received"
               << std::endl;
     if (ingest)

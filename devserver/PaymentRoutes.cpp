@@ -5,22 +5,12 @@
 #include <string>
 
 #include "devserver/DevServer.h"
+#include "devserver/RouteHelpers.h"
 #include "platform/base/Crypto.h"
 #include "platform/base/Json.h"
 
 namespace devserver {
 namespace {
-
-void Fail(httplib::Response& res, int status, int code, const std::string& message) {
-    res.status = status;
-    res.set_content(platform::OrderedJson{{"code", code}, {"message", message}}.dump(),
-                    "application/json");
-}
-
-void Answer(httplib::Response& res, const platform::OrderedJson& json) {
-    res.set_content(json.dump(-1, ' ', false, platform::OrderedJson::error_handler_t::replace),
-                    "application/json");
-}
 
 bool SignatureValid(const httplib::Request& req) {
     const std::string sign = req.get_header_value("sign");

@@ -10,6 +10,7 @@
 #include "sdk/account/AccountErrors.h"
 #include "sdk/account/AccountRequests.h"
 #include "sdk/account/AccountSettings.h"
+#include "sdk/account/JWTHelper.h"
 #include "sdk/account/Logger.h"
 #include "sdk/account/TokenVault.h"
 #include "sdk/core/ModuleRegister.h"
@@ -240,7 +241,8 @@ void AccountManager::OnCompleted() {
         Logger::Info(localization_ ? localization_->GetLocalizedString("account.message.account.expired")
                                    : std::string("account.message.account.expired"));
         retryLoginFromUI_ = false;
-        // The login window reopens (the flow engine's UI flow) for the same callable.
+        // The login window reopens for the same callable; the flags stay.
+        loginService.ExecuteFromUI(true);
         return;
     }
     isLoginStartFlag_ = false;
@@ -259,6 +261,125 @@ void AccountManager::OnSwitchAccountSuccess(const InnerTokenPtr& innerToken,
     loginRecord.SaveOrUpdateLoginRecord(CurrentInnerToken, CurrentUserProfile);
     if (switchAccountCallable_)
         switchAccountCallable_->InvokeSuccess(accessToken);
+}
+
+bool AccountManager::RefuseWhileRunning() const {
+    if (!isLoginStartFlag_)
+        return false;
+    Logger::Warning("已有登录正在进行中，请等待完成。");
+    return true;
+}
+
+void AccountManager::Login(LoginCallable callable) {
+    CheckMainThread();
+    if (RefuseWhileRunning())
+        return;
+    auto& agreements = AccountAgreementManager::Instance();
+    if (agreements.CheckIsAgreementUpdate()) {
+        Logout();
+        agreements.UpdatedPrivacyStatus();
+    }
+    if (!configuration_ || configuration_->IsUpdated()) {
+        StartLogin(std::move(callable));
+        return;
+    }
+    // The login goes on whether or not the fetch succeeds.
+    configuration_->FetchServerConfig(Core::ResultCallable<Core::AppServerConfigPtr>(
+        [this, callable](const Core::AppServerConfigPtr&) { StartLogin(callable); },
+        [this, callable](const Core::ServiceError&) { StartLogin(callable); }));
+}
+
+void AccountManager::StartLogin(LoginCallable callable) {
+    CheckMainThread();
+    userLoginCallable_ = std::make_shared<const LoginCallable>(std::move(callable));
+    if (CurrentInnerToken) {
+        loginService.ExecuteAutoFromInner();
+    } else if (AccountSettings::Instance().AutoGuestEnabled() && configuration_ &&
+               configuration_->SdkServiceTarget() == Core::ServiceTarget::Overseas) {
+        loginService.ExecuteAutoFromGuest();
+    } else {
+        loginService.ExecuteFromUI(false);
+        return;  // the automatic guest switch keeps its value
+    }
+    AccountSettings::Instance().DisableAutoGuest();
+}
+
+void AccountManager::Login(std::shared_ptr<ApiLoginWithPassword> api,
+                           const LoginApiCallable& callable) {
+    if (RefuseWhileRunning())
+        return;
+    userLoginCallable_ = std::make_shared<const LoginCallable>(callable.Wappable());
+    loginService.ExecuteApiFromPassword(std::move(api));
+}
+
+void AccountManager::Login(std::shared_ptr<ApiLoginWithCode> api, const LoginApiCallable& callable) {
+    if (RefuseWhileRunning())
+        return;
+    userLoginCallable_ = std::make_shared<const LoginCallable>(callable.Wappable());
+    loginService.ExecuteApiFromCode(std::move(api));
+}
+
+void AccountManager::Login(std::shared_ptr<ApiLoginWithProvider> api,
+                           const LoginApiCallable& callable) {
+    if (RefuseWhileRunning())
+        return;
+    userLoginCallable_ = std::make_shared<const LoginCallable>(callable.Wappable());
+    loginService.ExecuteApiFromProvider(std::move(api));
+}
+
+void AccountManager::Login(std::shared_ptr<ApiLoginWithGuest>, const LoginApiCallable& callable) {
+    if (RefuseWhileRunning())
+        return;
+    userLoginCallable_ = std::make_shared<const LoginCallable>(callable.Wappable());
+    loginService.ExecuteApiFromGuest();
+}
+
+void AccountManager::Login(std::shared_ptr<ApiLoginWithToken> api,
+                           const LoginApiCallable& callable) {
+    if (RefuseWhileRunning())
+        return;
+    const std::string sub = JWTHelper::GetSubValue(api->Token);
+    if (!sub.empty()) {
+        userLoginCallable_ = std::make_shared<const LoginCallable>(callable.Wappable());
+        if ((CurrentInnerToken ? CurrentInnerToken->Sub() : std::string()) == sub) {
+            loginService.ExecuteApiFromInnerToken(std::move(api), CurrentInnerToken);
+            return;
+        }
+        for (const auto& record : loginRecord.GetLoginRecords()) {
+            if (record->Token && record->Token->Sub() == sub) {
+                CurrentInnerToken = record->Token;
+                loginService.ExecuteApiFromInnerToken(std::move(api), CurrentInnerToken);
+                return;
+            }
+        }
+        Logger::Warning("没有找到指定的 Sub = " + sub + " 的登录记录");
+    }
+    userLoginCallable_ = nullptr;
+    callable.InvokeLoginFailure(LoginApiError::AccessTokenExpired());
+    isLoginStartFlag_ = false;
+}
+
+void AccountManager::SwitchAccount(const std::string& uid,
+                                   Core::ResultCallable<AccessTokenPtr> callable) {
+    for (const auto& record : loginRecord.GetLoginRecords()) {
+        if (record->Profile && record->Profile->ID == uid) {
+            SwitchAccount(record->Token, std::move(callable));
+            return;
+        }
+    }
+    Logger::Warning("没有找到 uid = " + uid + " 的登录记录");
+    Core::AnswerFailure(callable, AccountSdkError(-1, "没有找到目标登录记录"));
+}
+
+void AccountManager::SwitchAccount(InnerTokenPtr token,
+                                   Core::ResultCallable<AccessTokenPtr> callable) {
+    if (switchAccountCallable_) {
+        Logger::Warning("已有切换账号正在进行中，请等待完成。");
+        return;
+    }
+    switchAccountCallable_ =
+        std::make_shared<const Core::ResultCallable<AccessTokenPtr>>(std::move(callable));
+    loginService.ExecuteSwitchFromInnerToken(std::move(token));
 }
 
 void AccountManager::Logout() {

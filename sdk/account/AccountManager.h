@@ -15,6 +15,7 @@
 
 #include "platform/base/Json.h"
 #include "sdk/account/AccountCallables.h"
+#include "sdk/account/ApiLogin.h"
 #include "sdk/account/LoginHistoryRecord.h"
 #include "sdk/account/LoginObserver.h"
 #include "sdk/account/LoginOptions.h"
@@ -45,6 +46,26 @@ public:
 
     // "{AppID}-{Mainland|Overseas}-InnerToken".
     std::string KInnerTokenKey() const;
+
+    // The plain login: refused (warning, the callable never answered) while
+    // a flow runs; a pending agreement update logs out first; then, with
+    // the server configuration (fetched first when it has not arrived,
+    // whatever the answer), the stored token, the automatic guest login
+    // (overseas only) or the login window.
+    void Login(LoginCallable callable);
+    // The API logins (no agreement check, no configuration fetch).
+    void Login(std::shared_ptr<ApiLoginWithPassword> api, const LoginApiCallable& callable);
+    void Login(std::shared_ptr<ApiLoginWithCode> api, const LoginApiCallable& callable);
+    void Login(std::shared_ptr<ApiLoginWithProvider> api, const LoginApiCallable& callable);
+    void Login(std::shared_ptr<ApiLoginWithGuest> api, const LoginApiCallable& callable);
+    // Matches the token's JWT "sub" with the current token, then the login
+    // records; else AccessTokenExpired (401) to the callable.
+    void Login(std::shared_ptr<ApiLoginWithToken> api, const LoginApiCallable& callable);
+
+    // Switches to the account of a login record (by its user id) or of a
+    // token; a second switch while one runs is refused with a warning.
+    void SwitchAccount(const std::string& uid, Core::ResultCallable<AccessTokenPtr> callable);
+    void SwitchAccount(InnerTokenPtr token, Core::ResultCallable<AccessTokenPtr> callable);
 
     // Nothing without a token; else the logout service: clean-up, then the
     // logout notification. The login history stays.
@@ -79,6 +100,9 @@ public:
     UserProfilePtr CurrentUserProfile;   // null until a login completed
 
 private:
+    void StartLogin(LoginCallable callable);
+    // Refused with the warning while a flow runs.
+    bool RefuseWhileRunning() const;
     void InstallLoginReactions();
     void InstallLogoutReaction();
     void OnLoginUserSuccess(const AccessTokenPtr& token, const UserProfilePtr& profile);

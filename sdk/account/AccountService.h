@@ -6,8 +6,10 @@
 // their notifications are posted. Main thread.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sdk/account/AccountManager.h"
+#include "sdk/account/ApiLogin.h"
 #include "sdk/account/MiniGameConfig.h"
 #include "sdk/core/ModuleRegister.h"
 #include "sdk/core/NotificationCenter.h"
@@ -39,7 +41,16 @@ public:
     // the manager, the bridge and the analytics reporter; "初始化成功".
     void Setup() override;
 
+    void Login(LoginCallable callable) { Manager.Login(std::move(callable)); }
+    // By the object's class, in this order (a derived class matches its
+    // base): password, code, provider, guest, token; anything else (or
+    // null) fails with LoginApiError(-1, "不支持的登录方式").
+    void Login(const LoginApiClassPtr& apiClass, const LoginApiCallable& callable);
     void Logout() { Manager.Logout(); }
+    void SwitchAccount(const std::string& uid, Core::ResultCallable<AccessTokenPtr> callable);
+    // The login records' profiles, newest first.
+    std::vector<UserProfileView> GetLocalRecord() const;
+    void RemoveLocalRecord(const std::string& uid);
     void OpenWechatMiniGame(const ZSDKWeChatExtraConfig& config);
     std::shared_ptr<Core::IRegisterNetwork> NetworkService() const { return network_; }
 

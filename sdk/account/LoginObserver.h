@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "sdk/account/AccountModels.h"
 #include "sdk/account/InnerToken.h"
 #include "sdk/account/UserProfile.h"
 #include "sdk/core/Results.h"
@@ -36,6 +37,10 @@ public:
     std::function<void(const AccessTokenPtr& token, const UserProfilePtr& profile)>
         OnLoginUserSuccess;
     std::function<void(bool isAPI, const Core::ServiceError& error)> OnLoginUserFailure;
+    // The bind code and the login's continuation (no flow raises it).
+    std::function<void(const std::string& bindCode,
+                       std::function<void(const LoginResultPtr&)> continuation)>
+        OnForedBindPhoneHandler;
     std::function<void(const InnerTokenPtr& innerToken, const AccessTokenPtr& accessToken,
                        const UserProfilePtr& profile)>
         OnSwitchAccountSuccess;

@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "devserver/DevServer.h"
 #include "platform/base/Json.h"
@@ -109,6 +111,92 @@ TEST_F(AccountRoutesTest, TicketAgreementInfoAndPages) {
     server_->SetAgreementInfo({{"login_version", 3}, {"used_url", ""}});
     info = client_->Get("/v1/app/account_agreement_info");
     EXPECT_EQ(info->body, R"({"login_version":3,"used_url":""})");
+}
+
+TEST_F(AccountRoutesTest, PasswordCodeSignupAndResetOnTheDemoAccount) {
+    const std::string md5 = AccountStore::PasswordDigest("quorvel-demo");
+    const auto [ok, login] =
+        Post("/v1/account/login_by_password", {{"account", "demo@quorvel.dev"}, {"password", md5}});
+    ASSERT_EQ(ok, 200);
+    EXPECT_TRUE(server_->Accounts().UserOfAccessToken(login["access_token"]));
+    EXPECT_EQ(Post("/v1/account/login_by_password",
+                   {{"account", "demo@quorvel.dev"}, {"password", "quorvel-demo"}})
+                  .second["code"],
+              20001)
+        << "only the digest is compared";
+
+    EXPECT_EQ(Post("/v1/common/create_code",
+                   {{"account", "a@b.c"}, {"code_action", 1}, {"code_category", 2}})
+                  .first,
+              200);
+    EXPECT_EQ(Post("/v1/account/login_by_chk_code", {{"account", "a@b.c"}, {"chk_code", "1"}})
+                  .second["code"],
+              20002);
+    server_->SetVerificationCode("777");
+    const auto [code, made] =
+        Post("/v1/account/login_by_chk_code", {{"account", "a@b.c"}, {"chk_code", "777"}});
+    ASSERT_EQ(code, 200);
+    EXPECT_TRUE(made["is_register"].get<bool>());
+
+    const std::string fresh = AccountStore::PasswordDigest("new-pass-1");
+    EXPECT_EQ(Post("/v1/account/signup",
+                   {{"account", "demo@quorvel.dev"}, {"password", fresh}, {"chk_code", "777"}})
+                  .second["code"],
+              20003);
+    EXPECT_EQ(Post("/v1/account/change_password", {{"account", "demo@quorvel.dev"},
+                                                  {"password", fresh},
+                                                  {"chk_code", "777"},
+                                                  {"code_category", 2}})
+                  .first,
+              200);
+    EXPECT_EQ(Post("/v1/account/login_by_password", {{"account", "demo@quorvel.dev"}, {"password", fresh}})
+                  .first,
+              200);
+}
+
+TEST_F(AccountRoutesTest, TheLimitCheckAnswersTheBearersStatus) {
+    const auto [status, guest] = Post("/v2/account/login_by_guest", {{"guest_id", "g9"}});
+    ASSERT_EQ(status, 200);
+    const std::string bearer = guest["access_token"];
+    const std::string user = *server_->Accounts().UserOfAccessToken(bearer);
+    EXPECT_EQ(Post("/v1/native/verify_limits", {{"quick_login", false}}, "unknown").first, 401);
+    for (const auto& [code, message] : std::vector<std::pair<int, std::string>>{
+             {1, ""}, {1000, ""}, {2002, "冷静期"}, {2003, ""}, {2004, ""}, {7, "x"}}) {
+        ASSERT_TRUE(server_->SetLimitStatus(user, code, message));
+        const auto [answered, body] = Post("/v1/native/verify_limits", {{"quick_login", true}}, bearer);
+        EXPECT_EQ(answered, 200);
+        EXPECT_EQ(body["ret_code"], code);
+        EXPECT_EQ(body["ret_message"], message);
+        EXPECT_EQ(body["user_id"], user);
+    }
+    EXPECT_EQ(Post("/v1/native/recall_delete", platform::Json::object(), "unknown").first, 401);
+    ASSERT_TRUE(server_->SetLimitStatus(user, 2002));
+    EXPECT_EQ(Post("/v1/native/recall_delete", platform::Json::object(), bearer).first, 200);
+    EXPECT_EQ(Post("/v1/native/verify_limits", {{"quick_login", false}}, bearer).second["ret_code"], 1);
+    server_->Accounts().ExpireAccessToken(bearer);
+    EXPECT_EQ(Post("/v1/native/verify_limits", {{"quick_login", false}}, bearer).first, 401);
+}
+
+TEST_F(AccountRoutesTest, TheFirstTokensCanBeBornExpiredAndTheModelOutlivesARun) {
+    server_->ExpireNextAccessTokens(1);
+    const auto [status, guest] = Post("/v2/account/login_by_guest", {{"guest_id", "g10"}});
+    ASSERT_EQ(status, 200);
+    EXPECT_FALSE(server_->Accounts().UserOfAccessToken(guest["access_token"]));
+    const auto [refreshed, pair] =
+        Post("/v1/account/refresh_token", {{"refresh_token", guest["refresh_token"]}});
+    ASSERT_EQ(refreshed, 200);
+    const std::string bearer = pair["access_token"];
+    EXPECT_TRUE(server_->Accounts().UserOfAccessToken(bearer));
+
+    testsupport::TempDir dir;
+    const std::string file = (dir.Path() / "state.json").string();
+    server_->Accounts().SaveTo(file);
+    AccountStore next;
+    ASSERT_TRUE(next.LoadFrom(file));
+    EXPECT_EQ(next.UserOfAccessToken(bearer), server_->Accounts().UserOfAccessToken(bearer));
+    EXPECT_TRUE(next.Refresh(pair["refresh_token"]));
+    EXPECT_TRUE(next.FindByAccount("demo@quorvel.dev"));
+    EXPECT_FALSE(next.LoadFrom((dir.Path() / "missing.json").string()));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ protected:
             lines_.push_back(line);
         };
         server_ = std::make_unique<DevServer>(options);
-        server_->AddRoute("POST", "/v1/account/login_by_password",
+        server_->AddRoute("POST", "/v1/test/login_by_password",
                           [this](const httplib::Request&, httplib::Response& res) {
                               if (server_->AnswerInjectedFailure(RequestKind::InitInfo, res))
                                   return;
@@ -55,7 +55,7 @@ protected:
 TEST_F(ApiRecordTest, RecordsAndPrintsTheRequestWithItsSecretsMasked) {
     const std::string token = "Bearer eyJhbGciOiJIUzI1NiJ9.c2VjcmV0LXRva2Vu.sig";
     auto res = client_->Post(
-        "/v1/account/login_by_password?app_id=app-1&sms_code=493817",
+        "/v1/test/login_by_password?app_id=app-1&sms_code=493817",
         httplib::Headers{{"Authorization", token}, {"app_id", "app-1"}, {"X-Token", "tk-5521"}},
         R"({"account":"13800000000","password":"5f4dcc3b5aa765d61d8327deb882cf99","code":"7731"})",
         "application/json");
@@ -66,7 +66,7 @@ TEST_F(ApiRecordTest, RecordsAndPrintsTheRequestWithItsSecretsMasked) {
     ASSERT_EQ(requests.size(), 1u);
     const ReceivedApiRequest& r = requests[0];
     EXPECT_EQ(r.method, "POST");
-    EXPECT_EQ(r.path, "/v1/account/login_by_password");
+    EXPECT_EQ(r.path, "/v1/test/login_by_password");
     EXPECT_EQ(r.query, "app_id=app-1&sms_code=***");
     EXPECT_EQ(r.Header("Authorization"),
               "[masked, " + std::to_string(token.size()) + " characters]");
@@ -76,7 +76,7 @@ TEST_F(ApiRecordTest, RecordsAndPrintsTheRequestWithItsSecretsMasked) {
 
     const std::string printed = AllLines();
     EXPECT_NE(
-        printed.find("POST /v1/account/login_by_password?app_id=app-1&sms_code=*** "
+        printed.find("POST /v1/test/login_by_password?app_id=app-1&sms_code=*** "
                      "Authorization [masked, " +
                      std::to_string(token.size()) + " characters] body " + r.body + " -> 200"),
         std::string::npos)
@@ -94,7 +94,7 @@ TEST_F(ApiRecordTest, TheControlRouteMakesTheNextRequestsOfAKindFail) {
     EXPECT_EQ(control->status, 200);
     std::vector<int> statuses;
     for (int i = 0; i < 3; ++i) {
-        auto res = client_->Post("/v1/account/login_by_password", "{}", "application/json");
+        auto res = client_->Post("/v1/test/login_by_password", "{}", "application/json");
         ASSERT_TRUE(res);
         statuses.push_back(res->status);
     }

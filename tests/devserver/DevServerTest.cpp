@@ -16,10 +16,11 @@ namespace {
 class DevServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        bundles_ = WriteContentFolder(content_.Path(), "DefaultPackage", "2024",
+        std::filesystem::create_directory(content_);
+        bundles_ = WriteContentFolder(content_, "DefaultPackage", "2024",
                                       {{"GameLogic.dll", "module bytes"}});
         DevServerOptions options;
-        options.contentFolder = content_.Path();
+        options.contentFolder = content_;
         options.assetsFolderName = "Assets";
         options.assetSystemFolderName = "pkg";
         options.failFirst[RequestKind::Manifest] = 1;
@@ -49,7 +50,9 @@ protected:
         return lines_;
     }
 
-    testsupport::TempDir content_;
+    // The content folder sits in a folder of the test's own, beside a secret.
+    testsupport::TempDir root_;
+    std::filesystem::path content_ = root_.Path() / "content";
     std::vector<PackedBundle> bundles_;
     std::unique_ptr<DevServer> server_;
     std::unique_ptr<httplib::Client> client_;
@@ -73,7 +76,7 @@ TEST_F(DevServerTest, ServesTheContentFolderUnderThePackagePath) {
 }
 
 TEST_F(DevServerTest, RefusesNamesThatLeaveTheContentFolder) {
-    std::ofstream(content_.Path().parent_path() / "secret.txt") << "secret";
+    std::ofstream(root_.Path() / "secret.txt") << "secret";
     for (const std::string name :
          {"../secret.txt", "..%2Fsecret.txt", "a/../../secret.txt", "%2e%2e/secret.txt"}) {
         EXPECT_EQ(Get(server_->ContentPath() + name), 404) << name;

@@ -464,8 +464,10 @@ TEST_F(AppEntryTest, ModuleBytesNotMatchingTheManifestAreNeverLoadedAndDownloade
 }
 
 TEST_F(AppEntryTest, ManifestNamingAPathOutsideTheCacheIsRefused) {
+    // A name of its own: the data folder's parent is shared with other programs.
+    const std::string escaped = dataDir_.Path().filename().string() + "-escaped";
     const std::string manifest = R"({"package":"DefaultPackage","version":"1.0.0","bundles":[)"
-                                 R"({"name":"../x","size":)" +
+                                 R"({"name":"../)" + escaped + R"(","size":)" +
                                  std::to_string(bundle_.size) + R"(,"sha256":")" + bundle_.sha256 +
                                  R"(","assets":["GameLogic.dll"]}]})";
     WriteFile(contentDir_.Path() / "DefaultPackage_1.0.0.json", manifest);
@@ -478,7 +480,7 @@ TEST_F(AppEntryTest, ManifestNamingAPathOutsideTheCacheIsRefused) {
     EXPECT_THAT(failures[0], HasSubstr("not a safe file name"));
     EXPECT_EQ(Records(entry.LaunchTrace().State().stages).back(),
               (Record{"update_manifest", false, "manifest_update_failed"}));
-    EXPECT_FALSE(std::filesystem::exists(dataDir_.Path().parent_path() / "x"));
+    EXPECT_FALSE(std::filesystem::exists(dataDir_.Path().parent_path() / escaped));
     EXPECT_EQ(server_->RequestCount(devserver::RequestKind::Bundle), 0);
 }
 

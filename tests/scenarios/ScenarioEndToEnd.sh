@@ -7,6 +7,8 @@
 #                      output reaches the screen through a pipe of its own)
 #   !text              no line contains it
 #   # ...              a comment
+#   #first NAME        scenario NAME runs first, with a fresh data folder
+#                      and the same flags; this one then keeps its data
 #   ScenarioEndToEnd.sh <scenario> <build dir> <expect file> [run.sh flags...]
 set -euo pipefail
 NAME=$1 BUILD=$2 EXPECT=$3
@@ -18,9 +20,17 @@ OUT="$WORK/run.log"
 
 fail() { echo "FAIL: $*"; echo "--- run.sh output"; cat "$OUT"; exit 1; }
 
+FIRST=$(sed -n 's/^#first //p' "$EXPECT" | head -n 1)
+FRESH=--fresh
+if [ -n "$FIRST" ]; then
+  QUORVEL_RUN_PREBUILT=1 BUILD_DIR="$BUILD" DATA_DIR="$WORK/data" \
+    "$ROOT/run.sh" --fresh --scenario "$FIRST" "$@" > "$WORK/first.log" 2>&1 ||
+    { echo "FAIL: the first scenario $FIRST did not pass"; cat "$WORK/first.log"; exit 1; }
+  FRESH=""
+fi
 set +e
 QUORVEL_RUN_PREBUILT=1 BUILD_DIR="$BUILD" DATA_DIR="$WORK/data" \
-  "$ROOT/run.sh" --fresh --scenario "$NAME" "$@" > "$OUT" 2>&1
+  "$ROOT/run.sh" $FRESH --scenario "$NAME" "$@" > "$OUT" 2>&1
 CODE=$?
 set -e
 [ "$CODE" -eq 0 ] || fail "run.sh exited with $CODE"

@@ -19,6 +19,11 @@ platform::Task<void> AnalyticsScenario(ScenarioRun& run);
 platform::Task<void> AnalyticsRetryScenario(ScenarioRun& run);
 platform::Task<void> ABTestScenario(ScenarioRun& run);
 platform::Task<void> HeatMapScenario(ScenarioRun& run);
+platform::Task<void> AutoGuestScenario(ScenarioRun& run);
+platform::Task<void> KeepSessionScenario(ScenarioRun& run);
+platform::Task<void> StoredTokenScenario(ScenarioRun& run);
+platform::Task<void> ExpireTokenScenario(ScenarioRun& run);
+platform::Task<void> ApiPasswordScenario(ScenarioRun& run);
 
 namespace {
 
@@ -81,6 +86,24 @@ const ScenarioEntry kScenarios[] = {
      "the click heat map: the walk (-- --ui-script scripts/ui/heatmap-demo.json) clicks a button "
      "twice fast (one ignored), empty space, a field and a cube; the ingest gets three clicks",
      &HeatMapScenario},
+    {"auto-guest",
+     "overseas, automatic guest item on: ZeltoAccount::Login signs in as a guest without a "
+     "window; the game logs its user and signs out",
+     &AutoGuestScenario},
+    {"keep-session",
+     "as auto-guest, staying signed in: the token stays stored for the next start",
+     &KeepSessionScenario},
+    {"stored-token",
+     "after keep-session in the same data folder: the stored token is verified "
+     "(quick_login true), no window",
+     &StoredTokenScenario},
+    {"expire-token",
+     "the backend issues the first access token expired: one refresh, the limit check sent again",
+     &ExpireTokenScenario},
+    {"api-password",
+     "the game's own screen: an API password login of the backend's demo account; a wrong "
+     "password fails",
+     &ApiPasswordScenario},
 };
 
 }  // namespace

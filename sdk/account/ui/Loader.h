@@ -15,11 +15,13 @@ namespace Quorvel::Sdk::Account {
 
 class SDKUILoading;
 
+// ShowIndicator and HideIndicator are virtual so that tests can record them.
 class Loader {
 public:
     Loader();
-    void ShowIndicator();
-    void HideIndicator();
+    virtual ~Loader() = default;
+    virtual void ShowIndicator();
+    virtual void HideIndicator();
     // An indicator exists (main thread).
     bool IsLoaded() const;
 

@@ -16,12 +16,14 @@
 
 namespace Quorvel::Sdk::Account {
 
+// Its members are virtual so that tests can record the calls.
 class ToastUI {
 public:
-    void Show(const std::string& message, float duration, ToastStyle style);
-    void ShowSuccess(const std::string& message, float duration);
-    void ShowFail(const std::string& message, float duration);
-    void ShowWarning(const std::string& message, float duration);
+    virtual ~ToastUI() = default;
+    virtual void Show(const std::string& message, float duration, ToastStyle style);
+    virtual void ShowSuccess(const std::string& message, float duration);
+    virtual void ShowFail(const std::string& message, float duration);
+    virtual void ShowWarning(const std::string& message, float duration);
 
     static constexpr const char* kResource = "ZSDK/Toast";
     static constexpr const char* kObjectName = "ZSDKToast";

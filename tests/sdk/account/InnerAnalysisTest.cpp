@@ -7,7 +7,7 @@
 
 #include "sdk/core/ZeltoSdk.h"
 #include "tests/sdk/account/AccountFixture.h"
-#include "tests/sdk/account/RecordingBridge.h"
+#include "tests/support/sdk/RecordingAccountBridge.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ protected:
         }
         return out;
     }
-    accounttest::RecordingBridge bridge_;
+    testsupport::RecordingBridge bridge_;
 };
 
 TEST_F(InnerAnalysisTest, EnablingTakesThePairOfTheEnvironment) {

@@ -8,7 +8,7 @@
 #include "platform/base/Crypto.h"
 #include "sdk/account/AndroidBridge.h"
 #include "tests/sdk/account/AccountFixture.h"
-#include "tests/sdk/account/RecordingBridge.h"
+#include "tests/support/sdk/RecordingAccountBridge.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ protected:
             }
         }
     }
-    accounttest::RecordingBridge bridge_;
+    testsupport::RecordingBridge bridge_;
 };
 
 TEST(WeChatScanTicketSignatureTest, GoldenTextAndDigest) {

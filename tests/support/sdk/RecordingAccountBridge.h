@@ -1,13 +1,14 @@
 #pragma once
 // A bridge that records the account module's calls to the phone as text
 // ("Method(arg, ...)"), for the classes that take a bridge to report through.
-// Main thread.
+// Main thread. Authorize and AccelerateLoginPage keep their callables
+// for the test to answer.
 #include <string>
 #include <vector>
 
 #include "sdk/account/NativeBridge.h"
 
-namespace accounttest {
+namespace testsupport {
 
 class RecordingBridge final : public Quorvel::Sdk::Account::INativeBridgeService {
 public:
@@ -23,6 +24,15 @@ public:
         held.push_back(std::move(callable));
     }
     void RegenerateGuestId() override { calls.push_back("RegenerateGuestId()"); }
+    void AccelerateLoginPage(
+        Quorvel::Sdk::Core::ResultCallable<Quorvel::Sdk::Account::MoblieCarrierAuthResult> callable)
+        override {
+        calls.push_back("AccelerateLoginPage()");
+        carrierHeld.push_back(std::move(callable));
+    }
+    void TryOpenMiniGame(const Quorvel::Sdk::Account::IMiniGameConfig& config) override {
+        calls.push_back("TryOpenMiniGame(" + config.Name() + ")");
+    }
     void OpenConsumerService(const std::string& url) override {
         calls.push_back("OpenConsumerService(" + url + ")");
     }
@@ -43,6 +53,8 @@ public:
     std::vector<std::string> calls;
     std::vector<std::string> continued;  // the texts handed to ContinueAuthorizeProcess
     std::vector<Callable> held;          // the Authorize callables, not answered
+    std::vector<Quorvel::Sdk::Core::ResultCallable<Quorvel::Sdk::Account::MoblieCarrierAuthResult>>
+        carrierHeld;  // the AccelerateLoginPage callables, not answered
 };
 
-}  // namespace accounttest
+}  // namespace testsupport

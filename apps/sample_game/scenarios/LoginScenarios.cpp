@@ -1,0 +1,159 @@
+// The login scenarios (target overseas, scripts/account/auto-guest.json:
+// the automatic guest item on):
+//   auto-guest     after the SDK's start ZeltoAccount::Login signs in as a
+//                  guest without a window; the game logs its user and
+//                  signs out.
+//   keep-session   the same, staying signed in (the token stays stored).
+//   stored-token   the next start in the same data folder: the stored
+//                  token is verified (quick_login true), no window.
+//   expire-token   the backend issues the first access token expired: the
+//                  limit check is refused once, the token refreshed and the
+//                  check sent again.
+//   api-password   the game's own login screen: an API password login of
+//                  the backend's demo account.
+// No line shows a token, a password or a guest id.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "apps/sample_game/scenario/ScenarioRun.h"
+#include "platform/base/Format.h"
+#include "sdk/account/AccountService.h"
+#include "sdk/account/ZeltoAccount.h"
+#include "sdk/core/ModuleRegister.h"
+#include "sdk/core/ZeltoSdk.h"
+
+namespace sample {
+namespace {
+
+namespace Account = Quorvel::Sdk::Account;
+namespace Core = Quorvel::Sdk::Core;
+
+constexpr std::int64_t kLoginLimitMs = 15000;
+// The development backend's demo account (its defaults).
+constexpr const char* kDemoEmail = "demo@quorvel.dev";
+constexpr const char* kDemoPassword = "quorvel-demo";
+
+// One login's answers, as the game sees them.
+struct LoginAnswers {
+    int successes = 0;
+    int failures = 0;
+    std::string userId;
+    bool guest = false;
+    std::string error;
+};
+
+std::shared_ptr<Core::IRegisterAccountService> AccountModule() {
+    return Core::ModuleRegister::Service().Get<Core::IRegisterAccountService>(
+        Core::ServiceIdentifier::AccountService);
+}
+
+template <class Callable>
+Callable AnswersInto(ScenarioRun& run, const std::shared_ptr<LoginAnswers>& answers) {
+    return Callable(
+        [&run, answers](Account::AccessTokenPtr token, Account::UserProfileView profile) {
+            ++answers->successes;
+            answers->userId = profile ? profile->ID : "";
+            answers->guest = profile && profile->IsGuest();
+            run.Note(platform::Format("[game] signed in: user {0}, guest {1}, access token {2}",
+                                      answers->userId, answers->guest ? "true" : "false",
+                                      token ? "received" : "none"));
+        },
+        [&run, answers](auto error) {
+            ++answers->failures;
+            answers->error = error ? platform::Format("{0} {1}", error->Code(), error->Message()) : "";
+            run.Note("[game] login failed: " + answers->error);
+        });
+}
+
+std::function<bool()> Answered(std::shared_ptr<LoginAnswers> answers) {
+    return [answers] { return answers->successes + answers->failures > 0; };
+}
+
+// A plain ZeltoAccount::Login that must sign in without a window, by `flow`.
+platform::Task<bool> PlainLoginWithoutWindow(ScenarioRun& run, std::string flow) {
+    Account::ZeltoAccount::SetDebugLog(true);
+    LogLineCounter window("[LoginUI] Open");
+    LogLineCounter started("登录流程开始，当前登录流程为：" + flow);
+    auto answers = std::make_shared<LoginAnswers>();
+    Account::ZeltoAccount::Login(AnswersInto<Account::LoginCallable>(run, answers));
+    co_await run.WaitFor(Answered(answers), kLoginLimitMs, "the game's callable was answered");
+    run.Check(started.Count() == 1, "the flow was " + flow);
+    run.Check(answers->successes == 1 && answers->failures == 0, "the login succeeded once");
+    run.Check(window.Count() == 0, "no login window opened");
+    const auto module = AccountModule();
+    run.Check(module && module->InnerToken() && module->Profile() &&
+                  module->Profile()->UserID() == answers->userId,
+              "the session holds the token and the profile of user " + answers->userId);
+    co_return answers->successes == 1;
+}
+
+platform::Task<void> GuestLogin(ScenarioRun& run, bool logout) {
+    run.Step("the game calls ZeltoAccount::Login: the automatic guest login");
+    const bool signedIn = co_await PlainLoginWithoutWindow(run, "AutoGuestFlow");
+    const auto module = AccountModule();
+    run.Check(signedIn && module->Profile()->IsGuest(), "the profile is a guest's");
+    if (!logout)
+        co_return;
+    run.Step("the game signs out");
+    auto loggedOut = std::make_shared<int>(0);
+    auto subscription = module->OnLogoutEvent().Add([loggedOut] { ++*loggedOut; });
+    Account::ZeltoAccount::Logout();
+    run.Check(*loggedOut == 1, "the logout event was raised once");
+    run.Check(!module->InnerToken() && !module->Profile(), "no token and no profile are held");
+}
+
+}  // namespace
+
+platform::Task<void> AutoGuestScenario(ScenarioRun& run) {
+    co_await GuestLogin(run, true);
+}
+
+platform::Task<void> KeepSessionScenario(ScenarioRun& run) {
+    co_await GuestLogin(run, false);
+    run.Note("[game] staying signed in: the next start finds the stored token");
+}
+
+platform::Task<void> StoredTokenScenario(ScenarioRun& run) {
+    run.Step("the SDK started with the stored token of the last run");
+    const auto module = AccountModule();
+    run.Check(module && module->InnerToken() && !module->Profile(),
+              "a token is held and no profile yet");
+    run.Step("the game calls ZeltoAccount::Login: the stored token is verified");
+    co_await PlainLoginWithoutWindow(run, "AutoTokenFlow");
+}
+
+platform::Task<void> ExpireTokenScenario(ScenarioRun& run) {
+    LogLineCounter refreshed("刷新 InnerToken 成功");
+    co_await GuestLogin(run, false);
+    run.Check(refreshed.Count() == 1, "the expired token was refreshed once");
+}
+
+platform::Task<void> ApiPasswordScenario(ScenarioRun& run) {
+    Account::ZeltoAccount::SetDebugLog(true);
+    run.Step(std::string("the game's own screen: an API password login of ") + kDemoEmail);
+    auto api = Account::ZeltoAccount::API().CreateLoginWithPasswordFlow();
+    api->Account = kDemoEmail;
+    api->Password = kDemoPassword;
+    LogLineCounter window("[LoginUI] Open");
+    LogLineCounter started("登录流程开始，当前登录流程为：ApiPasswordFlow");
+    auto answers = std::make_shared<LoginAnswers>();
+    Account::ZeltoAccount::API().Login(api, AnswersInto<Account::LoginApiCallable>(run, answers));
+    co_await run.WaitFor(Answered(answers), kLoginLimitMs, "the game's callable was answered");
+    run.Check(started.Count() == 1, "the flow was ApiPasswordFlow");
+    run.Check(answers->successes == 1 && !answers->guest, "the demo account signed in");
+    run.Check(window.Count() == 0, "no login window opened");
+
+    run.Step("a wrong password is the callable's failure");
+    Account::ZeltoAccount::Logout();
+    auto wrong = Account::ZeltoAccount::API().CreateLoginWithPasswordFlow();
+    wrong->Account = kDemoEmail;
+    wrong->Password = "not-the-password";
+    auto refused = std::make_shared<LoginAnswers>();
+    Account::ZeltoAccount::API().Login(wrong, AnswersInto<Account::LoginApiCallable>(run, refused));
+    co_await run.WaitFor(Answered(refused), kLoginLimitMs, "the game's callable was answered");
+    run.Check(refused->failures == 1 && refused->error.rfind("20001 ", 0) == 0,
+              "failed with the server's code 20001");
+}
+
+}  // namespace sample

@@ -1,0 +1,54 @@
+#pragma once
+// The account module's public surface for the game: ZeltoAccount (login
+// with the SDK's window, logout, settings, the debug-log switch, WeChat
+// mini-programs) and ZeltoAccount::API() for games with their own login
+// screens (login objects run by ZeltoAccountAPI::Login).
+//
+// The guard: Login, Logout, OpenWechatMiniGame and ZeltoAccountAPI::Login
+// throw std::logic_error "[ZeltoAccount] 请先调用核心模块初始化方法" until the
+// SDK's set-up has finished (the only exception of the facade); the
+// factories, DebugLog, Settings and API work at any time. Main thread.
+#include <memory>
+
+#include "sdk/account/AccountCallables.h"
+#include "sdk/account/AccountSettings.h"
+#include "sdk/account/ApiLogin.h"
+#include "sdk/account/MiniGameConfig.h"
+
+namespace Quorvel::Sdk::Account {
+
+class ZeltoAccountAPI {
+public:
+    std::shared_ptr<ApiLoginWithPassword> CreateLoginWithPasswordFlow() const;
+    std::shared_ptr<ApiLoginWithCode> CreateLoginWithCodeFlow() const;
+    std::shared_ptr<ApiLoginWithGuest> CreateLoginWithGuestFlow() const;
+    // Provider Unknown (-1).
+    std::shared_ptr<ApiLoginWithProvider> CreateLoginWithProviderFlow() const;
+    std::shared_ptr<ApiLoginWithToken> CreateLoginWithTokenFlow() const;
+
+    // Guarded. The object's class picks the login; another class (or null)
+    // fails with LoginApiError(-1, "不支持的登录方式"). An empty callable
+    // answers nobody.
+    void Login(const LoginApiClassPtr& apiClass, const LoginApiCallable& callable) const;
+};
+
+class ZeltoAccount {
+public:
+    static constexpr const char* Version = "2.6.6";
+
+    ZeltoAccount() = delete;
+    static ZeltoAccountAPI& API();
+    // The account module's Info and Warning lines (Logger::Enable).
+    static bool DebugLog();
+    static void SetDebugLog(bool enable);
+    static AccountSettings& Settings();
+
+    // Guarded: one login at a time; agreements, server configuration, then
+    // the stored token, the automatic guest login or the login window.
+    static void Login(LoginCallable callable);
+    // Guarded; acts only while a session token exists.
+    static void Logout();
+    static void OpenWechatMiniGame(const ZSDKWeChatExtraConfig& config);
+};
+
+}  // namespace Quorvel::Sdk::Account
