@@ -8,6 +8,7 @@
 // contacted: a provider's identity is the value the SDK sent.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devserver/DevServer.h"
@@ -163,6 +164,23 @@ void DevServer::AddAccountRoutes() {
                                                    {"expires_in", pair->expiresIn}});
              });
 
+    // The account text and password digest of a signup or reset whose code
+    // is valid; else the failure is answered and nothing comes back.
+    auto accountWithCode = [this](const httplib::Request& req, httplib::Response& res)
+        -> std::optional<std::pair<std::string, std::string>> {
+        const auto account = BodyMemberText(req, "account");
+        const auto password = BodyMemberText(req, "password");
+        if (!account || account->empty() || !password || password->empty()) {
+            Fail(res, 400, 400, "account or password missing");
+            return std::nullopt;
+        }
+        if (!CodeValid(BodyMemberText(req, "chk_code"))) {
+            Fail(res, 400, 20002, "验证码错误");
+            return std::nullopt;
+        }
+        return std::make_pair(*account, *password);
+    };
+
     // Password, code and signup logins: the account text and the password
     // digest the SDK sends (lower-case hex MD5), the one valid code.
     AddRoute("POST", "/v1/account/login_by_password",
@@ -198,35 +216,31 @@ void DevServer::AddAccountRoutes() {
                  Answer(res, LoginAnswer(accounts_.IssueTokens(user, CategoryOfAccount(*account)), made));
              });
     AddRoute("POST", "/v1/account/signup",
-             [this](const httplib::Request& req, httplib::Response& res) {
-                 const auto account = BodyMemberText(req, "account");
-                 const auto password = BodyMemberText(req, "password");
-                 if (!account || account->empty() || !password || password->empty())
-                     return Fail(res, 400, 400, "account or password missing");
-                 if (!CodeValid(BodyMemberText(req, "chk_code")))
-                     return Fail(res, 400, 20002, "验证码错误");
-                 if (accounts_.FindByAccount(*account))
+             [this, accountWithCode](const httplib::Request& req, httplib::Response& res) {
+                 const auto input = accountWithCode(req, res);
+                 if (!input)
+                     return;
+                 const auto& [account, password] = *input;
+                 if (accounts_.FindByAccount(account))
                      return Fail(res, 400, 20003, "账号已存在");
                  DevAccount fresh;
-                 fresh.account = *account;
-                 fresh.displayName = *account;
-                 fresh.passwordMd5 = *password;
-                 fresh.loginCategory = CategoryOfAccount(*account);
+                 fresh.account = account;
+                 fresh.displayName = account;
+                 fresh.passwordMd5 = password;
+                 fresh.loginCategory = CategoryOfAccount(account);
                  const std::string user = accounts_.AddAccount(std::move(fresh));
                  Answer(res, LoginAnswer(accounts_.IssueTokens(user), true));
              });
     AddRoute("POST", "/v1/account/change_password",
-             [this](const httplib::Request& req, httplib::Response& res) {
-                 const auto account = BodyMemberText(req, "account");
-                 const auto password = BodyMemberText(req, "password");
-                 if (!account || account->empty() || !password || password->empty())
-                     return Fail(res, 400, 400, "account or password missing");
-                 if (!CodeValid(BodyMemberText(req, "chk_code")))
-                     return Fail(res, 400, 20002, "验证码错误");
-                 auto held = accounts_.FindByAccount(*account);
+             [this, accountWithCode](const httplib::Request& req, httplib::Response& res) {
+                 const auto input = accountWithCode(req, res);
+                 if (!input)
+                     return;
+                 const auto& [account, password] = *input;
+                 auto held = accounts_.FindByAccount(account);
                  if (!held)
                      return Fail(res, 400, 20004, "账号不存在");
-                 held->passwordMd5 = *password;
+                 held->passwordMd5 = password;
                  accounts_.UpdateAccount(*held);
                  Answer(res, platform::OrderedJson::object());
              });
@@ -252,24 +266,14 @@ void DevServer::AddAccountRoutes() {
                  if (!account)
                      return Fail(res, 401, 401, "unauthorized");
                  const std::string bearer = req.get_header_value("Authorization").substr(7);
-                 Answer(res, platform::OrderedJson{{"ret_code", account->limitCode},
-                                                   {"ret_message", account->limitMessage},
-                                                   {"oauth_access_token", bearer},
-                                                   {"expires_in", AccountStore::kAccessTokenSeconds},
-                                                   {"user_id", account->userId},
-                                                   {"display_name", account->displayName},
-                                                   {"picture_url", account->pictureUrl},
-                                                   {"status_message", account->statusMessage},
-                                                   {"guest", account->guest},
-                                                   {"delete_flag", account->deleteFlag},
-                                                   {"deadline", account->deadline},
-                                                   {"unblocked_at", account->unblockedAt},
-                                                   {"account", account->account},
-                                                   {"correlated_name", account->correlatedName},
-                                                   {"mainland", account->mainland},
-                                                   {"nppa_status", account->nppaStatus},
-                                                   {"adult", account->adult},
-                                                   {"remain_time", account->remainTime}});
+                 platform::OrderedJson answer{{"ret_code", account->limitCode},
+                                              {"ret_message", account->limitMessage},
+                                              {"oauth_access_token", bearer},
+                                              {"expires_in", AccountStore::kAccessTokenSeconds}};
+                 auto profile = accounts_.ProfileJson(*user);
+                 profile.erase("login_category");
+                 answer.update(profile);
+                 Answer(res, answer);
              });
     // Revokes a pending deletion of the bearer's account.
     AddRoute("POST", "/v1/native/recall_delete",

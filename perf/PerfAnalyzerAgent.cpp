@@ -2,8 +2,13 @@
 
 #include "perf/MessageDebugConsole.h"
 #include "perf/PerfAnalyzer.h"
+#include "perf/capture/PerfAnalyzerCustomAreaTag.h"
+#include "perf/capture/PerfAnalyzerCustomFrame.h"
+#include "perf/capture/PerfAnalyzerCustomLabel.h"
 #include "perf/capture/PerfAnalyzerFrame.h"
 #include "perf/capture/PerfAnalyzerKeyEventMessage.h"
+#include "perf/capture/PerfAnalyzerLog.h"
+#include "perf/capture/PerfAnalyzerPacketLossRate.h"
 #include "perf/capture/device/DeviceInfoManager.h"
 #include "perf/report/PerfAnalyzerSaveReport.h"
 #include "platform/engine/Cancellation.h"
@@ -137,6 +142,63 @@ void PerfAnalyzerAgent::UseTimeLog(const std::string& tag, const std::function<v
 void PerfAnalyzerAgent::UseMainThread() {
     if (gIsInit)
         PerfAnalyzerFrame::OnUseMainThread();
+}
+
+void PerfAnalyzerAgent::AddListenerOutLossData(const std::string& id,
+                                               std::function<void(std::uint16_t)> outAction) {
+    if (gIsInit)
+        PerfAnalyzerPacketLossRate::OnAddListenerOutLossData(id, std::move(outAction));
+}
+
+void PerfAnalyzerAgent::RemoveListenerOutLossData(const std::string& id) {
+    if (gIsInit)
+        PerfAnalyzerPacketLossRate::OnRemoveListenerOutLossData(id);
+}
+
+void PerfAnalyzerAgent::SetInNetIndex(const std::string& id, std::uint16_t inIndex) {
+    if (gIsInit)
+        PerfAnalyzerPacketLossRate::OnInNetIndex(id, inIndex);
+}
+
+void PerfAnalyzerAgent::SetOutLossIndex(const std::string& id, std::uint16_t lossIndex) {
+    if (gIsInit)
+        PerfAnalyzerPacketLossRate::OnSetOutLossIndex(id, lossIndex);
+}
+
+void PerfAnalyzerAgent::EnabledSaveLog(bool isTrue) {
+    if (gIsInit)
+        PerfAnalyzerLog::OnSaveLog(isTrue);
+}
+
+void PerfAnalyzerAgent::Enabledwarning(bool isTrue) {
+    if (gIsInit)
+        PerfAnalyzerLog::OnSaveWarning(isTrue);
+}
+
+void PerfAnalyzerAgent::SetCustomRecorder(std::int32_t hashCode, float value) {
+    if (gIsInit)
+        PerfAnalyzerCustomFrame::OnSetCustomRecorder(hashCode, value);
+}
+
+void PerfAnalyzerAgent::SetCustomLabel(const std::string& key, const std::string& value) {
+    if (gIsInit)
+        PerfAnalyzerCustomLabel::SetCustomLabel(key, value);
+}
+
+void PerfAnalyzerAgent::SetCustomLabel(const std::string& key, std::int32_t value) {
+    if (gIsInit)
+        PerfAnalyzerCustomLabel::SetCustomLabel(key, value);
+}
+
+void PerfAnalyzerAgent::SetPointAndRota(float pointX, float pointY, float pointZ, float rotaX,
+                                        float rotaY, float rotaZ) {
+    if (gIsInit)
+        PerfAnalyzerCustomAreaTag::SetPointAndRota(pointX, pointY, pointZ, rotaX, rotaY, rotaZ);
+}
+
+void PerfAnalyzerAgent::SetAreaSize(std::int32_t size) {
+    if (gIsInit)
+        PerfAnalyzerCustomAreaTag::SetAreaSize(size);
 }
 
 void PerfAnalyzerAgent::SetFpsCustomBtn(const std::string& name,

@@ -43,6 +43,27 @@ public:
     // to the key events. An exception of func passes to the caller.
     static void UseTimeLog(const std::string& tag, const std::function<void()>& func);
     static void UseMainThread();
+    // Packet-loss probes of a connection (any thread): the analyzer calls
+    // outAction with probe n once per sample; the game reports each echoed
+    // outgoing number and each incoming number it receives.
+    static void AddListenerOutLossData(const std::string& id,
+                                       std::function<void(std::uint16_t)> outAction);
+    static void RemoveListenerOutLossData(const std::string& id);
+    static void SetInNetIndex(const std::string& id, std::uint16_t inIndex);
+    static void SetOutLossIndex(const std::string& id, std::uint16_t lossIndex);
+    // The log capture saves plain messages / warnings as key events (both
+    // true from the start of the process).
+    static void EnabledSaveLog(bool isTrue);
+    static void Enabledwarning(bool isTrue);
+    // Game-reported measurements: a custom recorder's value (hashCode from
+    // PerfAnalyzerKey::StringToHash), report labels, the player's position
+    // and rotation, the size of the position cells (at least 10).
+    static void SetCustomRecorder(std::int32_t hashCode, float value);
+    static void SetCustomLabel(const std::string& key, const std::string& value);
+    static void SetCustomLabel(const std::string& key, std::int32_t value);
+    static void SetPointAndRota(float pointX, float pointY, float pointZ, float rotaX, float rotaY,
+                                float rotaZ);
+    static void SetAreaSize(std::int32_t size);
     static void SetFpsCustomBtn(const std::string& name,
                                 std::function<void(std::int32_t)> callBack);
     static void ChangeFpsCustomBtnName(std::int32_t id, const std::string& name);

@@ -179,6 +179,32 @@ struct PerfAnalyzerProtoData {
         std::string messageInfo;
         bool operator==(const MessageFrameData&) const = default;
     };
+
+    // The packet loss of one connection over a report period.
+    struct NetworkLossDataForID {
+        std::string id;
+        std::int32_t outLossRate = 0;  // lost / requested x 10000, rounded down
+        std::vector<std::uint16_t> outLossIndex;  // sample of each lost outgoing probe
+        std::int32_t inLossRate = 0;              // missing / expected x 10000, rounded down
+        std::vector<std::uint16_t> inLossIndex;   // sample stamped on each missing incoming probe
+        bool operator==(const NetworkLossDataForID&) const = default;
+    };
+
+    // A world position or rotation (Euler angles) as the game gives it.
+    struct Vector3 {
+        float x = 0, y = 0, z = 0;
+        bool operator==(const Vector3&) const = default;
+    };
+
+    // One interval of the position track.
+    struct AreaPointRotaData {
+        std::uint16_t frameId = 0;  // the sample index when the interval began
+        float frameTime = 0;        // engine frame time summed over the interval, s
+        Vector3 point;              // last position of the interval
+        Vector3 rota;               // last rotation of the interval
+        std::uint16_t speed = 0;    // world units per second, rounded up
+        bool operator==(const AreaPointRotaData&) const = default;
+    };
 };
 
 }  // namespace Quorvel::Perf

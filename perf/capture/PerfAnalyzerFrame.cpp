@@ -8,6 +8,7 @@
 #include "perf/PerfAnalyzer.h"
 #include "perf/PerfAnalyzerHost.h"
 #include "perf/capture/PerfAnalyzerCPU.h"
+#include "perf/capture/PerfAnalyzerCustomFrame.h"
 #include "perf/capture/device/DeviceInfoManager.h"
 #include "perf/report/PerfAnalyzerSerialize.h"
 #include "platform/engine/Player.h"
@@ -46,7 +47,8 @@ public:
     // stay as they were, so a switched-off collector's field keeps them.
     static void Recycle(FrameData&& record) {
         record.cpuFrameData.samplerFrameList.clear();
-        record.customFrameData.clear();
+        CustomFrameListPool::Recycle(std::move(record.customFrameData));
+        record.customFrameData = {};
         record.networkFrameData.inDataList.clear();
         record.networkFrameData.outDataList.clear();
         std::lock_guard lock(Mutex());
@@ -295,8 +297,14 @@ void PerfAnalyzerFrame::SetCpuFrameData(PerfAnalyzerProtoData::CpuFrameData data
 
 void PerfAnalyzerFrame::SetCustomFrameData(
     std::vector<PerfAnalyzerProtoData::CustomFrameData> data) {
-    if (IsInit() && frame)
-        frame->frameData.customFrameData.assign(data.begin(), data.end());
+    if (!IsInit() || !frame) {
+        CustomFrameListPool::Recycle(std::move(data));
+        return;
+    }
+    // The list itself moves in (its entries are the collector's pooled ones).
+    auto& target = frame->frameData.customFrameData;
+    CustomFrameListPool::Recycle(std::move(target));
+    target = std::move(data);
 }
 
 void PerfAnalyzerFrame::SetGCFrameData(const PerfAnalyzerProtoData::GCFrameData& data) {

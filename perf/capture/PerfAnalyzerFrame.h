@@ -44,6 +44,8 @@ public:
 
     // Setters of the collectors (main thread; nothing while off).
     static void SetCpuFrameData(PerfAnalyzerProtoData::CpuFrameData data);
+    // The list moves into the record; drained records return it to
+    // CustomFrameListPool.
     static void SetCustomFrameData(std::vector<PerfAnalyzerProtoData::CustomFrameData> data);
     static void SetGCFrameData(const PerfAnalyzerProtoData::GCFrameData& data);
     static void SetBatteryLevelFrameData(const PerfAnalyzerProtoData::BatteryLevelFrameData& data);

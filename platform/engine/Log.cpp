@@ -1,7 +1,12 @@
 #include "platform/engine/Log.h"
 
+#include <cxxabi.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <memory>
+#include <typeinfo>
 
 namespace platform {
 
@@ -13,6 +18,36 @@ void WriteToStderr(LogLevel level, const std::string& line) {
 
 // The log whose sink or listeners this thread is running, if any.
 thread_local const EngineLog* tWriting = nullptr;
+
+LogType TypeOf(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info:
+            return LogType::Log;
+        case LogLevel::Warning:
+            return LogType::Warning;
+        case LogLevel::Error:
+            return LogType::Error;
+    }
+    return LogType::Log;
+}
+
+// What of the exception being handled.
+std::string CurrentWhat() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "unknown error";
+}
+
+// "<type name>: <what>" of the exception being handled.
+std::string CurrentCondition() {
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    const std::string name = type ? DemangledName(type->name()) : "unknown";
+    return name + ": " + CurrentWhat();
+}
 
 }  // namespace
 
@@ -28,7 +63,18 @@ const char* ToString(LogLevel level) {
     return "Info";
 }
 
-EngineLog::EngineLog() : sink_(WriteToStderr) {}
+LogLevel LevelOf(LogType type) {
+    switch (type) {
+        case LogType::Log:
+            return LogLevel::Info;
+        case LogType::Warning:
+            return LogLevel::Warning;
+        default:
+            return LogLevel::Error;
+    }
+}
+
+EngineLog::EngineLog() : mainThread_(std::this_thread::get_id()), sink_(WriteToStderr) {}
 
 std::string EscapeControlCharacters(std::string_view text) {
     std::string out;
@@ -57,7 +103,21 @@ EngineLog& StderrLog() {
 }
 
 void EngineLog::Write(LogLevel level, std::string_view line) {
-    const std::string text = EscapeControlCharacters(line);
+    Emit(level, line, TypeOf(level), line, {});
+}
+
+void EngineLog::Message(LogType type, std::string_view condition, std::string_view stackTrace) {
+    Emit(LevelOf(type), condition, type, condition, stackTrace);
+}
+
+void EngineLog::Exception(std::string_view line, std::string_view condition,
+                          std::string_view stackTrace) {
+    Emit(LogLevel::Error, line, LogType::Exception, condition, stackTrace);
+}
+
+void EngineLog::Emit(LogLevel level, std::string_view sinkLine, LogType type,
+                     std::string_view condition, std::string_view stackTrace) {
+    const std::string text = EscapeControlCharacters(sinkLine);
     if (tWriting == this) {  // nested write: the lock is already ours
         try {
             sink_(level, text);
@@ -81,6 +141,23 @@ void EngineLog::Write(LogLevel level, std::string_view line) {
         } catch (...) {
         }
     }
+    if (messageListeners_.empty())
+        return;
+    std::string escapedCondition;
+    std::string_view shown = text;
+    if (condition.data() != sinkLine.data() || condition.size() != sinkLine.size()) {
+        escapedCondition = EscapeControlCharacters(condition);
+        shown = escapedCondition;
+    }
+    const bool onMain = OnMainThread();
+    for (auto& [id, entry] : messageListeners_) {
+        if (entry.mainThreadOnly && !onMain)
+            continue;
+        try {
+            entry.call(shown, stackTrace, type);
+        } catch (...) {
+        }
+    }
 }
 
 void EngineLog::SetSink(Sink sink) {
@@ -95,20 +172,44 @@ std::uint64_t EngineLog::AddListener(Listener listener) {
     return id;
 }
 
+std::uint64_t EngineLog::AddMessageListener(MessageListener listener, MessageThreads threads) {
+    std::lock_guard lock(mutex_);
+    const auto id = nextListenerId_++;
+    messageListeners_.emplace(
+        id, MessageEntry{std::move(listener), threads == MessageThreads::MainThreadOnly});
+    return id;
+}
+
 void EngineLog::RemoveListener(std::uint64_t id) {
     std::lock_guard lock(mutex_);
     listeners_.erase(id);
+    messageListeners_.erase(id);
 }
 
 void LogCurrentException(EngineLog& log, std::string_view context) {
-    std::string what = "unknown error";
+    log.Error(std::string(context) + ": " + CurrentWhat());
+}
+
+void LogCurrentExceptionAsException(EngineLog& log, std::string_view context,
+                                    std::string_view stackTrace) {
+    log.Exception(std::string(context) + ": " + CurrentWhat(), CurrentCondition(), stackTrace);
+}
+
+std::string ExceptionCondition(const std::exception_ptr& error) {
+    if (!error)
+        return {};
     try {
-        throw;
-    } catch (const std::exception& e) {
-        what = e.what();
+        std::rethrow_exception(error);
     } catch (...) {
+        return CurrentCondition();
     }
-    log.Error(std::string(context) + ": " + what);
+}
+
+std::string DemangledName(const char* mangled) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(mangled);
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <typeinfo>
 
 #include "platform/engine/Scheduler.h"
 #include "platform/net/InFlightRequests.h"
@@ -199,8 +200,12 @@ void Player::Invoke(Component& c, const char* callback, const std::function<void
     try {
         call();
     } catch (...) {
-        LogCurrentException(*log_,
-                            std::string(callback) + " failed on \"" + c.Owner().Name() + "\"");
+        // An Exception message; the stack trace is what the host knows.
+        const std::string& object = c.Owner().Name();
+        LogCurrentExceptionAsException(
+            *log_, std::string(callback) + " failed on \"" + object + "\"",
+            "at " + DemangledName(typeid(c).name()) + "." + callback + " (object \"" + object +
+                "\")");
     }
 }
 

@@ -25,13 +25,11 @@ std::string Describe(const std::exception_ptr& error) {
     }
 }
 
+// An Exception message: the line "Unobserved task error: <what>".
 void ReportByDefault(const std::exception_ptr& error) {
     const auto line = "Unobserved task error: " + Describe(error);
-    if (Player::HasCurrent()) {
-        Player::Current().Log().Error(line);
-    } else {
-        StderrLog().Error(line);
-    }
+    auto& log = Player::HasCurrent() ? Player::Current().Log() : StderrLog();
+    log.Exception(line, ExceptionCondition(error), "at platform::Spawn (an unobserved task)");
 }
 
 // The coroutine that owns a spawned task: starts at once, frees itself at

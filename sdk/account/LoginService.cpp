@@ -13,6 +13,9 @@
 #include "sdk/account/Logger.h"
 #include "sdk/account/MoblieCarrierHelper.h"
 #include "sdk/account/RegisterModuleImpl.h"
+#include "sdk/account/ui/Loader.h"
+#include "sdk/account/ui/LoginUI.h"
+#include "sdk/account/ui/ToastUI.h"
 #include "sdk/core/ModuleRegister.h"
 
 namespace Quorvel::Sdk::Account {
@@ -141,9 +144,9 @@ void LoginService::SendRequest(std::shared_ptr<Core::ZeltoRequestAbstract<T>> re
 }
 
 namespace {
-// A bridge call whose failure to start answers the callable.
+// A bridge call or request whose failure to start answers the callable.
 template <class T, class Call>
-void CallBridge(const ResultCallable<T>& callable, Call&& call) {
+void StartOrFail(const ResultCallable<T>& callable, Call&& call) {
     try {
         call();
     } catch (...) {
@@ -248,7 +251,7 @@ void LoginService::Authorize(LoginOptionsPtr options, Flow flow) {
             RequestProviderLogin(authorize, options, flow);
         },
         onFailure, [this] { UILoader->HideIndicator(); });
-    CallBridge(callable, [&] { Bridge().Authorize(*options, callable); });
+    StartOrFail(callable, [&] { Bridge().Authorize(*options, callable); });
 }
 
 void LoginService::RequestProviderLogin(ProviderAuthorizePtr authorize, LoginOptionsPtr options,
@@ -269,14 +272,14 @@ void LoginService::RequestProviderLogin(ProviderAuthorizePtr authorize, LoginOpt
         Raise(Observer.OnLoginInnerFailure, *ServiceErrorExtension::ToAccountSdkError(error));
         EndAutomaticFlow(flow, error);
     };
-    authorize->RequestLogin(
-        *options, ResultCallable<LoginResultPtr>(
-                      [this, flow, onFailure](const LoginResultPtr& result) {
-                          if (!HasToken(result))
-                              return onFailure(MissingAnswer());
-                          VerifyServiceTarget(result, flow);
-                      },
-                      onFailure, [this] { UILoader->HideIndicator(); }));
+    ResultCallable<LoginResultPtr> callable(
+        [this, flow, onFailure](const LoginResultPtr& result) {
+            if (!HasToken(result))
+                return onFailure(MissingAnswer());
+            VerifyServiceTarget(result, flow);
+        },
+        onFailure, [this] { UILoader->HideIndicator(); });
+    StartOrFail(callable, [&] { authorize->RequestLogin(*options, callable); });
 }
 
 void LoginService::VerifyServiceTarget(const LoginResultPtr& result) {
@@ -409,7 +412,7 @@ void LoginService::AuthorizeFromAPI(LoginOptionsPtr options, LoginApiClassPtr ap
             RequestProviderLoginAPI(authorize, options, api, regenerations);
         },
         onFailure);
-    CallBridge(callable, [&] { Bridge().Authorize(*options, callable); });
+    StartOrFail(callable, [&] { Bridge().Authorize(*options, callable); });
 }
 
 void LoginService::RequestProviderLoginAPI(ProviderAuthorizePtr authorize, LoginOptionsPtr options,
@@ -427,13 +430,14 @@ void LoginService::RequestProviderLoginAPI(ProviderAuthorizePtr authorize, Login
         Logger::Warning(CodeAndMessage("登录失败 - {0}, {1}", error));
         ApiFailure(*ServiceErrorExtension::ToAccountSdkError(error));
     };
-    authorize->RequestLogin(*options, ResultCallable<LoginResultPtr>(
-                                          [this, api, onFailure](const LoginResultPtr& result) {
-                                              if (!HasToken(result))
-                                                  return onFailure(MissingAnswer());
-                                              VerifyApiServiceTarget(result, api);
-                                          },
-                                          onFailure));
+    ResultCallable<LoginResultPtr> callable(
+        [this, api, onFailure](const LoginResultPtr& result) {
+            if (!HasToken(result))
+                return onFailure(MissingAnswer());
+            VerifyApiServiceTarget(result, api);
+        },
+        onFailure);
+    StartOrFail(callable, [&] { authorize->RequestLogin(*options, callable); });
 }
 
 void LoginService::VerifyApiServiceTarget(const LoginResultPtr& result, LoginApiClassPtr api) {
@@ -651,7 +655,7 @@ void LoginService::CarrierPreCheck(LoginOptionsPtr options, bool isUIClick) {
                               kToastSeconds);
             PostInnerLoginFailure();
         });
-    CallBridge(callable, [&] { Bridge().AccelerateLoginPage(callable); });
+    StartOrFail(callable, [&] { Bridge().AccelerateLoginPage(callable); });
 }
 
 void LoginService::RetrievePassword(const std::string& account, const std::string& newPassword,

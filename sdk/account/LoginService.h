@@ -30,13 +30,14 @@
 #include "sdk/account/NativeBridge.h"
 #include "sdk/account/WeChatScanTicket.h"
 #include "sdk/account/ui/ILoginUIHandler.h"
-#include "sdk/account/ui/Loader.h"
-#include "sdk/account/ui/LoginUI.h"
-#include "sdk/account/ui/ToastUI.h"
 #include "sdk/core/NotificationCenter.h"
 #include "sdk/core/Services.h"
 
 namespace Quorvel::Sdk::Account {
+
+class LoginUI;
+class ToastUI;
+class Loader;
 
 class LoginService final : public ILoginUIHandler {
 public:

@@ -12,6 +12,7 @@ platform::Task<void> OperationsScenario(ScenarioRun& run);
 platform::Task<void> HelpScenario(ScenarioRun& run);
 platform::Task<void> PerfStartScenario(ScenarioRun& run);
 platform::Task<void> PerfShutdownScenario(ScenarioRun& run);
+platform::Task<void> PerfAreasScenario(ScenarioRun& run);
 platform::Task<void> PaySandboxScenario(ScenarioRun& run);
 platform::Task<void> PaySimulateOffScenario(ScenarioRun& run);
 platform::Task<void> PayOfflineScenario(ScenarioRun& run);
@@ -61,6 +62,11 @@ const ScenarioEntry kScenarios[] = {
      "the backend's switches order the analyzer off (run.sh --perf-switches -1): it shuts "
      "down without starting",
      &PerfShutdownScenario},
+    {"perf-areas",
+     "the game's own measurements: two recorders, two labels and a walk through several cells "
+     "with the console view open; the records' recorder values, the cells, the track and the "
+     "average speed",
+     &PerfAreasScenario},
     {"pay-sandbox",
      "Invitation environment: a custom product paid on the sandbox pair at the backend "
      "(Create, Paying, Completed with 99999, Success); a second Execute only warns",

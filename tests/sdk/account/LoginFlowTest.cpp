@@ -47,21 +47,29 @@ protected:
         ASSERT_TRUE(sealed);
         Core::ZeltoDataStorage::Service()->Set(key, *sealed);
     }
-    LoginCallable Callable(const std::shared_ptr<Answers>& answers) {
-        return LoginCallable(
+    // A login or API login callable that writes into `answers`.
+    template <class C>
+    static C Record(const std::shared_ptr<Answers>& answers) {
+        return C(
             [answers](AccessTokenPtr, UserProfileView profile) {
                 ++answers->successes;
                 answers->userId = profile ? profile->ID : "";
             },
-            [answers](AccountSdkErrorPtr e) { answers->failures.push_back(e ? e->Code() : 0); });
+            [answers](auto e) { answers->failures.push_back(e ? e->Code() : 0); });
     }
-    LoginApiCallable ApiCallable(const std::shared_ptr<Answers>& answers) {
-        return LoginApiCallable(
-            [answers](AccessTokenPtr, UserProfileView profile) {
-                ++answers->successes;
-                answers->userId = profile ? profile->ID : "";
-            },
-            [answers](LoginApiErrorPtr e) { answers->failures.push_back(e ? e->Code() : 0); });
+    static LoginCallable Callable(const std::shared_ptr<Answers>& answers) {
+        return Record<LoginCallable>(answers);
+    }
+    static LoginApiCallable ApiCallable(const std::shared_ptr<Answers>& answers) {
+        return Record<LoginApiCallable>(answers);
+    }
+    // A login record of `uid` (its token's subject) as an earlier login left it.
+    void SaveRecord(const std::string& uid, int category, bool guest) {
+        auto profile = std::make_shared<UserProfile>();
+        profile->ID = uid;
+        profile->SetIsGuest(guest);
+        Manager().loginRecord.SaveOrUpdateLoginRecord(
+            std::make_shared<InnerToken>(accounttest::JwtFor(uid, category), "r-" + uid, 7200), profile);
     }
     // The held authorisation answered with a guest identity.
     void AuthorizeGuest(std::size_t i) {
@@ -254,11 +262,7 @@ TEST_F(LoginFlowTest, AnExpiredTokenReachesTheApiCallable) {
 
 TEST_F(LoginFlowTest, AStoredGuestRecordSkipsTheAuthorisation) {
     StartSdk(ServiceTarget::Overseas, kGuestItemOff);
-    auto guest = std::make_shared<UserProfile>();
-    guest->ID = "g-9";
-    guest->SetIsGuest(true);
-    Manager().loginRecord.SaveOrUpdateLoginRecord(
-        std::make_shared<InnerToken>(accounttest::JwtFor("g-9", 5), "r", 7200), guest);
+    SaveRecord("g-9", 5, true);
     Engine().Authorize(std::make_shared<OptionGuestLogin>());
     EXPECT_TRUE(bridge_.calls.empty() || bridge_.calls.back().rfind("Authorize", 0) != 0);
     EXPECT_EQ(PendingBody("/native/verify_limits")["quick_login"], false);
@@ -406,10 +410,7 @@ TEST_F(LoginFlowTest, CoolingOffWithoutAHandlerFails) {
 TEST_F(LoginFlowTest, TokenLoginMatchesTheCurrentTokenThenTheRecords) {
     StoreToken(ServiceTarget::Overseas, "u-6");
     StartSdk(ServiceTarget::Overseas, kGuestItemOff);
-    auto other = std::make_shared<UserProfile>();
-    other->ID = "u-9";
-    Manager().loginRecord.SaveOrUpdateLoginRecord(
-        std::make_shared<InnerToken>(accounttest::JwtFor("u-9", 6), "r9", 7200), other);
+    SaveRecord("u-9", 6, false);
     struct Case {
         std::string sub;
         int expected;  // 0: success
@@ -432,10 +433,7 @@ TEST_F(LoginFlowTest, TokenLoginMatchesTheCurrentTokenThenTheRecords) {
 
 TEST_F(LoginFlowTest, TheSwitchRefreshesTheTargetAtMostThreeTimes) {
     StartSdk(ServiceTarget::Overseas, kGuestItemOff);
-    auto target = std::make_shared<UserProfile>();
-    target->ID = "u-9";
-    Manager().loginRecord.SaveOrUpdateLoginRecord(
-        std::make_shared<InnerToken>(accounttest::JwtFor("u-9", 6), "r9", 7200), target);
+    SaveRecord("u-9", 6, false);
     int notifications = 0;
     Core::NotificationObserver watcher;
     Core::NotificationCenter::Default().AddObserver(
@@ -671,10 +669,7 @@ TEST_F(LoginFlowTest, TheApiStatusTable) {
 
 TEST_F(LoginFlowTest, TheSwitchRaisesNoLoginEvent) {
     StartSdk(ServiceTarget::Overseas, kGuestItemOff);
-    auto target = std::make_shared<UserProfile>();
-    target->ID = "u-9";
-    Manager().loginRecord.SaveOrUpdateLoginRecord(
-        std::make_shared<InnerToken>(accounttest::JwtFor("u-9", 6), "r9", 7200), target);
+    SaveRecord("u-9", 6, false);
     (*Manager().ExtraData)["adult"] = false;
     int events = 0;
     auto subscription = service_->OnLoginEvent().Add([&] { ++events; });
@@ -802,6 +797,22 @@ TEST_F(LoginFlowTest, TheTicketRequestReachesTheScanTicketStep) {
     StartSdk(ServiceTarget::Mainland, kGuestItemOff);
     PostTicketRequest(platform::Json{{"name", "wechat"}, {"appid", "wx-1"}});
     EXPECT_GE(Pending("/account/wechat_scan_ticket"), 0);
+}
+
+TEST_F(LoginFlowTest, ABanWithAnEndShowsItsDate) {
+    StoreToken(ServiceTarget::Overseas, "u-1");
+    StartSdk(ServiceTarget::Overseas, kGuestItemOff);
+    ZeltoAccount::Login(Callable(std::make_shared<Answers>()));
+    auto status = LimitStatus(2004);
+    status["unblocked_at"] = 1893456000;
+    Answer("/native/verify_limits", 200, status.dump());
+    UserProfile banned;
+    banned.UnblockedAt = 1893456000;
+    EXPECT_EQ(JournalWith("JumpTo"),
+              std::vector<std::string>{"JumpTo 401 Your account is blocked until " + banned.BanDate() + "."});
+    EXPECT_TRUE(Manager().IsLoginStarted()) << "the limit page ends the flow when it closes";
+    Engine().CloseUI();
+    EXPECT_FALSE(Manager().IsLoginStarted());
 }
 
 }  // namespace
