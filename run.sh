@@ -132,6 +132,20 @@ BACKEND_ARGS=(--content "$BUILD_DIR/sample/content" --port 0 --port-file "$PORT_
   --fail-bundle $((FAIL_BUNDLE * 3)) --fail-report "$FAIL_REPORT"
   --fail-init-info "$FAIL_INIT_INFO" --agreement-version "$AGREEMENT_VERSION")
 [ -n "$SERVER_CONFIG" ] && BACKEND_ARGS+=(--app-server-config "$SERVER_CONFIG")
+# The payment scenarios on the Linux payment SDK: pay items 2, 3 and 4 (unless
+# --server-config names others), no simulation, the orders kept for the next run.
+BACKEND_ARGS+=(--pay-state-file "$DATA_DIR/devserver_payments.json")
+case "$SCENARIO" in
+  pay|pay-cancel|pay-6001|pay-hang|pay-missed|pay-select|pay-limit)
+    [ -n "$SERVER_CONFIG" ] || BACKEND_ARGS+=(--app-server-config "$PWD/scripts/pay/pay-items.json")
+    BACKEND_ARGS+=(--pay-simulate off) ;;
+esac
+case "$SCENARIO" in
+  pay-cancel) PLAYER_ARGS+=(--pay-outcome cancel) ;;
+  pay-6001) PLAYER_ARGS+=(--pay-outcome fail:6001) ;;
+  pay-hang) PLAYER_ARGS+=(--pay-outcome hang) ;;
+  pay-limit) BACKEND_ARGS+=(--pay-limit on) ;;
+esac
 # A random analytics key pair for this run, for the backend's ingest and the
 # game (a 0600 file in RUN_TMP; never in the source tree, never printed).
 ANALYTICS_KEY_FILE="$RUN_TMP/analytics.key"
@@ -171,25 +185,39 @@ GAME_ARGS=(--game-arg "target=$TARGET")
 GAME_ARGS+=(--game-arg "analytics_key_file=$ANALYTICS_KEY_FILE")
 # The sandbox payment runs in the SDK's Invitation environment.
 [ "$SCENARIO" = pay-sandbox ] && GAME_ARGS+=(--game-arg "environment=invitation")
+# The spending-limit alert needs a compliance module: the sample game's stand-in.
+[ "$SCENARIO" = pay-limit ] && GAME_ARGS+=(--game-arg "compliance=standin")
 
 [ "$QUIET" -eq 1 ] || echo "[run] player against $BASE_URL, data in $DATA_DIR"
-set +e
-if [ "$QUIET" -eq 1 ]; then
-  "$BUILD_DIR/apps/quorvel_player" \
-    --content-url "$BASE_URL" --report-url "$BASE_URL" --sdk-url "$BASE_URL" \
-    --privacy-url "$BASE_URL" --open-urls log --invitation-url "$BASE_URL" \
-    --data "$DATA_DIR" --assets "$BUILD_DIR/sample/assets" --time-scale "$TIME_SCALE" \
-    --network wifi "${GAME_ARGS[@]}" "${PLAYER_ARGS[@]}" > "$PLAYER_LOG" 2>&1
+# One run of the player (extra flags appended); its exit code in PLAYER_EXIT.
+run_player() {
+  local flags=(--content-url "$BASE_URL" --report-url "$BASE_URL" --sdk-url "$BASE_URL"
+    --privacy-url "$BASE_URL" --open-urls log --invitation-url "$BASE_URL"
+    --data "$DATA_DIR" --assets "$BUILD_DIR/sample/assets" --time-scale "$TIME_SCALE"
+    --network wifi "${GAME_ARGS[@]}" "$@" "${PLAYER_ARGS[@]}")
+  set +e
+  if [ "$QUIET" -eq 1 ]; then
+    "$BUILD_DIR/apps/quorvel_player" "${flags[@]}" > "$PLAYER_LOG" 2>&1
+  else
+    "$BUILD_DIR/apps/quorvel_player" "${flags[@]}"
+  fi
   PLAYER_EXIT=$?
+  set -e
+}
+if [ "$SCENARIO" = perf-crash ]; then
+  # Run 1 ends itself with SIGKILL one second after its exception (exit
+  # code 137); run 2 on the same data folder reports the crash.
+  run_player --game-arg crash_run=1
+  if [ "$PLAYER_EXIT" -ne 137 ]; then
+    stop_backend
+    echo "[run] scenario perf-crash FAILED (run 1 was to end by SIGKILL; exit code $PLAYER_EXIT)"
+    exit 1
+  fi
+  echo "[run] run 1 ended by SIGKILL as the scenario asked; run 2 on the same data folder"
+  run_player --game-arg crash_run=2
 else
-  "$BUILD_DIR/apps/quorvel_player" \
-    --content-url "$BASE_URL" --report-url "$BASE_URL" --sdk-url "$BASE_URL" \
-    --privacy-url "$BASE_URL" --open-urls log --invitation-url "$BASE_URL" \
-    --data "$DATA_DIR" --assets "$BUILD_DIR/sample/assets" --time-scale "$TIME_SCALE" \
-    --network wifi "${GAME_ARGS[@]}" "${PLAYER_ARGS[@]}"
-  PLAYER_EXIT=$?
+  run_player
 fi
-set -e
 
 # The player waited for its requests; the backend's log is complete once it
 # and its tee have ended.

@@ -6,5 +6,7 @@
 namespace benchalloc {
 
 std::uint64_t AllocationCount();
+// Those of the calling thread only.
+std::uint64_t ThreadAllocationCount();
 
 }  // namespace benchalloc

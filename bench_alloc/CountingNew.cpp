@@ -9,14 +9,17 @@
 namespace {
 
 std::atomic<std::uint64_t> allocations{0};
+thread_local std::uint64_t threadAllocations = 0;
 
 void* Take(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    ++threadAllocations;
     return std::malloc(size ? size : 1);
 }
 
 void* TakeAligned(std::size_t size, std::align_val_t align) {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    ++threadAllocations;
     const auto alignment = static_cast<std::size_t>(align);
     const std::size_t rounded = ((size ? size : 1) + alignment - 1) / alignment * alignment;
     return std::aligned_alloc(alignment, rounded);
@@ -35,6 +38,10 @@ namespace benchalloc {
 
 std::uint64_t AllocationCount() {
     return allocations.load(std::memory_order_relaxed);
+}
+
+std::uint64_t ThreadAllocationCount() {
+    return threadAllocations;
 }
 
 }  // namespace benchalloc

@@ -382,8 +382,18 @@ void DevServer::TakeReport(const httplib::Request& req, httplib::Response& res,
 }
 
 void DevServer::ServeInitInfo(const httplib::Request&, httplib::Response& res) {
-    if (AnswerInjectedFailure(RequestKind::InitInfo, res))
+    if (const int code = initInfoFailCode_.load(); code != 0) {
+        // An injected failure with the gateway's own code (e.g. 31000).
+        if (CountAndCheckFailure(RequestKind::InitInfo)) {
+            res.status = 400;
+            res.set_content(nlohmann::json{{"code", code}, {"message", "package name mismatch"}}.dump(),
+                            "application/json");
+            tRouteNote = "injected init_info failure " + std::to_string(code);
+            return;
+        }
+    } else if (AnswerInjectedFailure(RequestKind::InitInfo, res)) {
         return;
+    }
     res.set_content(options_.appServerConfig, "application/json");
 }
 

@@ -35,7 +35,7 @@ enum class RequestKind {
     Version, Manifest, Bundle, Report, InitInfo, PayConfig, PayOrder, PayVerify, Collect, ABTest
 };
 // "version", "manifest", "bundle", "report", "init_info", "pay_config",
-// "pay_order" (both order creations), "pay_verify" (sandbox verify, simulated status),
+// "pay_order" (the order creations), "pay_verify" (the verifications, simulated status),
 // "collect" (analytics ingest, answered 503), "abtest"
 const char* ToString(RequestKind kind);
 // The kind named by ToString's text.
@@ -177,6 +177,24 @@ public:
     void SetPaySimulate(bool enable);
     void SetPaySimulateFor(const std::string& userId, bool enable);
     void SetPayStatus(int payStatus);
+    // POST /v1/pay/create_order answers 400 40021 (the spending limit) while
+    // set (the client raises the alert only on the mainland target).
+    void SetPayLimit(bool limited) { payLimit_ = limited; }
+    // Injected init_info failures answer 400 with this code (0: 500).
+    void SetInitInfoFailCode(int code) { initInfoFailCode_ = code; }
+    // The orders POST /v1/pay/create_order made and whether a receipt
+    // confirmed each (any thread).
+    struct MadeOrder {
+        std::string userId;
+        std::string productId;
+        int payCategory = 0;
+        int verifications = 0;
+    };
+    std::map<std::string, MadeOrder> MadeOrders() const;
+    // The made orders and the order counter kept in a file between runs
+    // (written atomically; a missing or unreadable file is no state: false).
+    void SavePayState(const std::string& path) const;
+    bool LoadPayState(const std::string& path);
 
 private:
     // A route that is not recorded as an API request (content, reports, control).
@@ -224,6 +242,9 @@ private:
     std::map<std::string, bool> paySimulateByUser_;  // guarded by mutex_
     std::atomic<int> payStatus_{2};
     std::atomic<int> orderCount_{0};
+    std::atomic<bool> payLimit_{false};
+    std::atomic<int> initInfoFailCode_{0};
+    std::map<std::string, MadeOrder> madeOrders_;  // guarded by mutex_
 };
 
 }  // namespace devserver

@@ -5,7 +5,8 @@
 //       [--assets-folder StreamingAssets] [--asset-system-folder yoo]
 //       [--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N]
 //       [--fail-init-info N] [--fail-pay-config N] [--fail-pay-order N] [--fail-pay-verify N]
-//       [--pay-simulate on|off] [--pay-status N]
+//       [--pay-simulate on|off] [--pay-status N] [--pay-limit on|off]
+//       [--fail-init-info-code CODE] [--pay-state-file F]
 //       [--fail-collect N] [--analytics-key-file F] [--abtest-experiments F]
 //       [--app-server-config <JSON file>] [--report-delay-ms N]
 //       [--perf-switches LIST] [--live-port-file <file>] [--live-records N]
@@ -14,6 +15,13 @@
 //   --state-file F: the account model is read from F at start (when it
 //   exists) and written to F at the stop, so sessions outlive one run
 //   --analytics-key-file F: "<key id>\n<secret>\n" (0600) for POST /v1/collect;
+//   --pay-limit on: POST /v1/pay/create_order answers 400 {"code": 40021}
+//       (the spending limit)
+//   --pay-state-file F: the orders of POST /v1/pay/create_order are read
+//       from F at start and written to F at the stop (missed receipts of a
+//       later run are confirmed)
+//   --fail-init-info-code CODE: the --fail-init-info failures answer 400
+//       {"code": CODE} (e.g. 31000) instead of 500
 //   --fail-collect N: the first N collects answer 503
 //   --abtest-answer json|non-json, --abtest-delay-ms N: the A/B service's
 //     answer to a signed request (default json) and its delay
@@ -46,7 +54,7 @@ constexpr const char* kUsage =
     "[--package-path P] [--assets-folder NAME] [--asset-system-folder NAME] "
     "[--fail-version N] [--fail-manifest N] [--fail-bundle N] [--fail-report N] "
     "[--fail-init-info N] [--fail-pay-config N] [--fail-pay-order N] [--fail-pay-verify N] "
-    "[--pay-simulate on|off] [--pay-status N] "
+    "[--pay-simulate on|off] [--pay-status N] [--pay-limit on|off] [--fail-init-info-code CODE] [--pay-state-file F] "
     "[--fail-collect N] [--analytics-key-file F] [--abtest-experiments F] "
     "[--abtest-answer json|non-json] [--abtest-delay-ms N] "
     "[--app-server-config <JSON file>] [--report-delay-ms N] "
@@ -100,6 +108,9 @@ int main(int argc, char** argv) {
     bool paySimulate = true;
     std::string stateFile;
     int payStatus = 2;
+    bool payLimit = false;
+    int initInfoFailCode = 0;
+    std::string payStateFile;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {
@@ -181,6 +192,16 @@ int main(int argc, char** argv) {
             if (value != "on" && value != "off")
                 return Usage("bad --pay-simulate " + value + " (on|off)");
             paySimulate = value == "on";
+        } else if (flag == "--pay-limit") {
+            if (value != "on" && value != "off")
+                return Usage("bad --pay-limit " + value + " (on|off)");
+            payLimit = value == "on";
+        } else if (flag == "--pay-state-file") {
+            payStateFile = value;
+        } else if (flag == "--fail-init-info-code") {
+            if (!ParseCount(value, count) || count == 0)
+                return Usage("bad init_info failure code " + value);
+            initInfoFailCode = count;
         } else if (flag == "--pay-status") {
             if (!ParseCount(value, count))
                 return Usage("bad pay status " + value);
@@ -210,6 +231,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<devserver::ABTestBackend> abTest;
     server.SetPaySimulate(paySimulate);
     server.SetPayStatus(payStatus);
+    server.SetPayLimit(payLimit);
+    server.SetInitInfoFailCode(initInfoFailCode);
+    if (!payStateFile.empty())
+        server.LoadPayState(payStateFile);
     devserver::LiveSessionServer live(liveOptions);
     try {
         if (!analyticsKeyFile.empty()) {
@@ -259,6 +284,13 @@ int main(int argc, char** argv) {
     if (!stateFile.empty()) {
         try {
             server.Accounts().SaveTo(stateFile);
+        } catch (const std::exception& e) {
+            std::cerr << "quorvel_devserver: " << e.what() << "\n";
+        }
+    }
+    if (!payStateFile.empty()) {
+        try {
+            server.SavePayState(payStateFile);
         } catch (const std::exception& e) {
             std::cerr << "quorvel_devserver: " << e.what() << "\n";
         }

@@ -496,7 +496,8 @@ float PerfAnalyzer::GetReportUseTime() {
     auto core = Running();
     if (!core)
         return 0;
-    return core->reportUseTime < 1.0f ? 1.0f : core->reportUseTime;
+    const float t = core->reportUseTime.load();
+    return t < 1.0f ? 1.0f : t;
 }
 
 std::int32_t PerfAnalyzer::CountAvgFps(float allFps, std::uint16_t index) {

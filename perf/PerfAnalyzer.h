@@ -121,7 +121,7 @@ private:
     std::shared_ptr<PerfanalyzerConfigManager> funcManager;
     double fpsLastInterval = 0;
     float fpsFrames = 0;
-    float reportUseTime = 0;
+    std::atomic<float> reportUseTime{0};  // written on the main thread, read anywhere
     double reportStartTime = 0;
     std::vector<std::shared_ptr<IFeature>> features;
     bool isAllStart = false;

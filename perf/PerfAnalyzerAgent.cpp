@@ -8,6 +8,7 @@
 #include "perf/capture/PerfAnalyzerFrame.h"
 #include "perf/capture/PerfAnalyzerKeyEventMessage.h"
 #include "perf/capture/PerfAnalyzerLog.h"
+#include "perf/capture/PerfAnalyzerNetwork.h"
 #include "perf/capture/PerfAnalyzerPacketLossRate.h"
 #include "perf/capture/device/DeviceInfoManager.h"
 #include "perf/report/PerfAnalyzerSaveReport.h"
@@ -142,6 +143,26 @@ void PerfAnalyzerAgent::UseTimeLog(const std::string& tag, const std::function<v
 void PerfAnalyzerAgent::UseMainThread() {
     if (gIsInit)
         PerfAnalyzerFrame::OnUseMainThread();
+}
+
+void PerfAnalyzerAgent::NetworkIn(const std::string& sign, std::int32_t byteCount) {
+    if (gIsInit)
+        PerfAnalyzerNetwork::OnNetworkIn(sign, byteCount);
+}
+
+void PerfAnalyzerAgent::NetworkOut(const std::string& sign, std::int32_t byteCount) {
+    if (gIsInit)
+        PerfAnalyzerNetwork::OnNetworkOut(sign, byteCount);
+}
+
+void PerfAnalyzerAgent::SetPing(std::uint16_t ping) {
+    if (gIsInit)
+        PerfAnalyzerNetwork::OnSetPing(ping);
+}
+
+void PerfAnalyzerAgent::SetPhysicsPing(std::uint16_t ping) {
+    if (gIsInit)
+        PerfAnalyzerNetwork::OnSetPhysicsPing(ping);
 }
 
 void PerfAnalyzerAgent::AddListenerOutLossData(const std::string& id,

@@ -43,6 +43,12 @@ public:
     // to the key events. An exception of func passes to the caller.
     static void UseTimeLog(const std::string& tag, const std::function<void()>& func);
     static void UseMainThread();
+    // The game's traffic (any thread): one message received or sent, its
+    // id and size; the pings it measured (main thread).
+    static void NetworkIn(const std::string& sign, std::int32_t byteCount);
+    static void NetworkOut(const std::string& sign, std::int32_t byteCount);
+    static void SetPing(std::uint16_t ping);
+    static void SetPhysicsPing(std::uint16_t ping);
     // Packet-loss probes of a connection (any thread): the analyzer calls
     // outAction with probe n once per sample; the game reports each echoed
     // outgoing number and each incoming number it receives.

@@ -8,6 +8,7 @@
 #include "perf/capture/PerfAnalyzerGUI.h"
 #include "perf/capture/PerfAnalyzerKeyEventMessage.h"
 #include "perf/capture/PerfAnalyzerLog.h"
+#include "perf/capture/PerfAnalyzerNetwork.h"
 #include "perf/capture/PerfAnalyzerPacketLossRate.h"
 
 namespace Quorvel::Perf {
@@ -18,6 +19,7 @@ void RegisterPerfAnalyzerFeatures() {
     RegisterLogFeature();
     RegisterCrashFeature();
     RegisterGUIFeature();
+    RegisterNetworkFeature();
     RegisterPacketLossRateFeature();
     RegisterCustomFrameFeature();
     RegisterCustomLabelFeature();

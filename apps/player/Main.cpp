@@ -31,6 +31,7 @@
 #include "host/android/AccountWrapper.h"
 #include "host/android/CoreClasses.h"
 #include "host/android/CustomerWrapper4Engine.h"
+#include "host/android/PayWrapper4Engine.h"
 #include "host/android/event_analyzer/EventAnalyzer.h"
 #include "apps/player/PerfConsole.h"
 #include "host/android/perf_analyzer/DeviceInfoClass.h"
@@ -52,6 +53,7 @@
 #include "sdk/core/ServiceApiAddresses.h"
 #include "sdk/core/ZeltoInitializer.h"
 #include "sdk/payments/ZeltoIAP.h"
+#include "sdk/payments/ui/PaymentSelectUI.h"
 #include "sdk/player_services/customer_service/CustomerService.h"
 #include "sdk/player_services/privacy/PrivacySettings.h"
 #include "sdk/player_services/privacy/ZeltoPrivacy.h"
@@ -274,7 +276,19 @@ int main(int argc, char** argv) {
     // Before the game's ZeltoInitializer::Start: no fallback agreement service.
     Quorvel::Sdk::Privacy::RegisterPrivacyModules();
     Quorvel::Sdk::Privacy::RegisterPrivacyUiTypes();
+    Quorvel::Sdk::Payments::RegisterPaymentUiTypes();
     host::android::RegisterCustomerServiceClasses();
+    host::android::RegisterPaymentClasses();
+    host::android::PayWrapper::Instance().SetDelayMs(flags.payDelayMs);
+    if (!flags.payOutcome.empty()) {
+        const auto outcome = host::android::PayOutcome::Parse(flags.payOutcome);
+        if (!outcome) {
+            std::cerr << "quorvel_player: bad --pay-outcome " << flags.payOutcome
+                      << " (success|cancel|fail:<code>[:<message>]|hang)\n";
+            return 2;
+        }
+        host::android::PayWrapper::Instance().SetOutcome(*outcome);
+    }
     Quorvel::Sdk::Customer::RegisterCustomerServiceModules();
     Quorvel::Perf::RegisterPerfAnalyzerFeatures();
     if (flags.perfConsole)

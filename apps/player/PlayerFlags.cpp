@@ -65,6 +65,7 @@ const char* PlayerUsage() {
            "         [--open-urls browser|log]\n"
            "         [--privacy-url URL]\n"
            "         [--platform android|iphone|linux|webgl|windows|osx|editor]\n"
+           "         [--pay-outcome success|cancel|fail:<code>[:<message>]|hang] [--pay-delay MS]\n"
            "  --content-url         content server, scheme and host\n"
            "  --report-url          launch-report server, scheme and host\n"
            "  --sdk-url             SDK API gateway of the DevelopLocal environment (both targets)\n"
@@ -95,6 +96,8 @@ const char* PlayerUsage() {
            "  --perf-console        the analyzer's debug console as text lines (its view opens\n"
            "                        when the game starts the analyzer with the console)\n"
            "  --open-urls           browser (default: xdg-open) or log (one line, no browser)\n"
+           "  --pay-outcome         what the Linux payment SDK answers a payment, default success\n"
+           "  --pay-delay           real time before each answer of the payment SDK, default 0\n"
            "  --help                this text\n"
            "exit code: 0 handed over (or the game's own code when it asked to quit with one),\n"
            "  1 the boot gave up or failed, 2 bad flags, 3 the longest run passed first,\n"
@@ -179,6 +182,9 @@ std::optional<PlayerFlags> ParsePlayerFlags(int argc, const char* const* argv, s
          [&](const std::string& v) {
              return flags.openUrlsLogOnly = v == "log", v == "log" || v == "browser";
          }},
+        {"--pay-outcome", [&](const std::string& v) { return flags.payOutcome = v, !v.empty(); }},
+        {"--pay-delay",
+         [&](const std::string& v) { return ParseNumber(v, flags.payDelayMs) && flags.payDelayMs >= 0; }},
         {"--max-seconds",
          [&](const std::string& v) { return ParseNumber(v, maxSeconds) && maxSeconds > 0; }},
     };

@@ -49,6 +49,9 @@ struct PlayerFlags {
     std::filesystem::path fontFile;
     // --open-urls log: addresses the product opens are logged, no browser starts.
     bool openUrlsLogOnly = false;
+    // The Linux payment SDK: --pay-outcome (checked by the player) and --pay-delay MS.
+    std::string payOutcome;
+    std::int64_t payDelayMs = 0;
 
     // A game argument "scenario" was given: the game runs that scenario and
     // ends the run itself.

@@ -26,5 +26,8 @@ inline constexpr const char* kPerfDeviceInfoClass = "com.perfAnalyzer.DeviceInfo
 // The customer-service wrapper (help page).
 inline constexpr const char* kCustomerWrapper4Engine =
     "com.quorvel.sdk.customer.engine.ZeltoSdkCustomerWrapper4Engine";
+// The payment SDK's wrapper.
+inline constexpr const char* kPayWrapper4Engine =
+    "com.quorvel.sdk.pay.core.bridge.ZeltoSdkPayWrapper4Engine";
 
 }  // namespace host::android

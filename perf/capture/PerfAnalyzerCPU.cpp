@@ -15,6 +15,20 @@ void PerfAnalyzerCPU::OnClear() {
     instance.store(nullptr, std::memory_order_release);
 }
 
+void PerfAnalyzerCPU::OnBeginSample(std::string_view key) {
+    if (!IsInit())
+        return;
+    if (auto* self = instance.load(std::memory_order_acquire))
+        self->BeginSample(key);
+}
+
+void PerfAnalyzerCPU::OnEndSample(std::string_view key) {
+    if (!IsInit())
+        return;
+    if (auto* self = instance.load(std::memory_order_acquire))
+        self->EndSample(key);
+}
+
 void PerfAnalyzerCPU::RenderThreadSampleList(PerfAnalyzerProtoData::CpuFrameData& cpu) {
     if (!IsInit())
         return;

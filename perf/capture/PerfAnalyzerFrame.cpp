@@ -8,6 +8,7 @@
 #include "perf/PerfAnalyzer.h"
 #include "perf/PerfAnalyzerHost.h"
 #include "perf/capture/PerfAnalyzerCPU.h"
+#include "perf/capture/PerfAnalyzerNetwork.h"
 #include "perf/capture/PerfAnalyzerCustomFrame.h"
 #include "perf/capture/device/DeviceInfoManager.h"
 #include "perf/report/PerfAnalyzerSerialize.h"
@@ -187,6 +188,7 @@ void PerfAnalyzerFrame::InitLogicThread() {
 void PerfAnalyzerFrame::UpdateLogicThread(const platform::IClock* clock) {
     while (isStartThread) {
         const auto t0 = clock->RealtimeNs();
+        PerfAnalyzerNetwork::OnProcessMessagesLoop();
         frameRingBuffer->Read();
         const std::int64_t e = (clock->RealtimeNs() - t0) / 1000000;
         if (THREAD_UPDATE_TIME - e > 0) {
@@ -218,6 +220,7 @@ void PerfAnalyzerFrame::UseMainThread() {
 void PerfAnalyzerFrame::UpdateLogic() {
     const double now = PerfAnalyzer::RealtimeSinceStartup();
     if (now - prevSleepTime > 0.1) {
+        PerfAnalyzerNetwork::OnProcessMessagesLoop();
         frameRingBuffer->Read();
         prevSleepTime = now;
     }
@@ -323,17 +326,19 @@ void PerfAnalyzerFrame::SetMemoryFrameData(const PerfAnalyzerProtoData::MemoryFr
         frame->frameData.memoryFrameData = data;
 }
 
-void PerfAnalyzerFrame::SetNetworkFrameData(PerfAnalyzerProtoData::NetworkFrameData data) {
+void PerfAnalyzerFrame::SetNetworkFrameData(PerfAnalyzerProtoData::NetworkFrameData& data) {
     if (!IsInit() || !frame)
         return;
     auto& target = frame->frameData.networkFrameData;
-    auto in = std::move(target.inDataList);
-    auto out = std::move(target.outDataList);
-    in.assign(data.inDataList.begin(), data.inDataList.end());
-    out.assign(data.outDataList.begin(), data.outDataList.end());
-    target = std::move(data);
-    target.inDataList = std::move(in);
-    target.outDataList = std::move(out);
+    target.frameInByte = data.frameInByte;
+    target.frameOutByte = data.frameOutByte;
+    target.ping = data.ping;
+    target.physicsPing = data.physicsPing;
+    // The lists change hands: no copy, no allocation per sample.
+    std::swap(target.inDataList, data.inDataList);
+    std::swap(target.outDataList, data.outDataList);
+    data.inDataList.clear();
+    data.outDataList.clear();
 }
 
 void PerfAnalyzerFrame::SetGfxFrameData(const PerfAnalyzerProtoData::GfxFrameData& data) {

@@ -50,7 +50,8 @@ public:
     static void SetGCFrameData(const PerfAnalyzerProtoData::GCFrameData& data);
     static void SetBatteryLevelFrameData(const PerfAnalyzerProtoData::BatteryLevelFrameData& data);
     static void SetMemoryFrameData(const PerfAnalyzerProtoData::MemoryFrameData& data);
-    static void SetNetworkFrameData(PerfAnalyzerProtoData::NetworkFrameData data);
+    // Takes the value's lists and hands back the record's own, emptied.
+    static void SetNetworkFrameData(PerfAnalyzerProtoData::NetworkFrameData& data);
     static void SetGfxFrameData(const PerfAnalyzerProtoData::GfxFrameData& data);
     static void SetModelData(const PerfAnalyzerProtoData::ModelData& data);
 

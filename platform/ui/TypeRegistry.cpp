@@ -268,7 +268,10 @@ void RegisterUiTypes() {
         .Field("interactable", &Toggle::interactable)
         .Setter<bool>("isOn", [](Toggle& t, bool on) { t.SetIsOnWithoutNotify(on); })
         .Field("onValueChanged", &Toggle::onValueChanged)
+        .Field("group", &Toggle::group)
+        .Field("graphic", &Toggle::graphic)
         .Method("SetIsOn", &Toggle::SetIsOn);
+    RegisterType<ToggleGroup>("ToggleGroup").Field("allowSwitchOff", &ToggleGroup::allowSwitchOff);
     RegisterType<InputField>("InputField")
         .Field("interactable", &InputField::interactable)
         .Field("characterLimit", &InputField::characterLimit)

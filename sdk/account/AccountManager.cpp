@@ -264,6 +264,7 @@ void AccountManager::OnSwitchAccountSuccess(const InnerTokenPtr& innerToken,
 }
 
 bool AccountManager::RefuseWhileRunning() const {
+    CheckMainThread();
     if (!isLoginStartFlag_)
         return false;
     Logger::Warning("已有登录正在进行中，请等待完成。");
@@ -271,7 +272,6 @@ bool AccountManager::RefuseWhileRunning() const {
 }
 
 void AccountManager::Login(LoginCallable callable) {
-    CheckMainThread();
     if (RefuseWhileRunning())
         return;
     auto& agreements = AccountAgreementManager::Instance();
@@ -373,6 +373,7 @@ void AccountManager::SwitchAccount(const std::string& uid,
 
 void AccountManager::SwitchAccount(InnerTokenPtr token,
                                    Core::ResultCallable<AccessTokenPtr> callable) {
+    CheckMainThread();
     if (switchAccountCallable_) {
         Logger::Warning("已有切换账号正在进行中，请等待完成。");
         return;

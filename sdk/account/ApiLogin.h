@@ -2,7 +2,8 @@
 // The login operation objects of the account API: the game fills in their
 // public fields and runs them with ZeltoAccountAPI::Login. A login keeps
 // its object (shared) until the flow ends; the engine reads the cooling-off
-// handler from it when needed.
+// handler from it when needed. A game's class derived from one of them
+// runs as that one.
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,13 +42,13 @@ public:
     virtual void SendSmsCode(SmsCodeCompleted completed) = 0;
 };
 
-class ApiLoginWithPassword final : public ILoginApiClass, public IRevokeDeleteAccount {
+class ApiLoginWithPassword : public ILoginApiClass, public IRevokeDeleteAccount {
 public:
     std::string Account;
     std::string Password;
 };
 
-class ApiLoginWithCode final : public ILoginApiClass,
+class ApiLoginWithCode : public ILoginApiClass,
                                public IZeltoSmsCodeSend,
                                public IRevokeDeleteAccount {
 public:
@@ -61,14 +62,14 @@ public:
     void SendSmsCode(SmsCodeCompleted completed) override;
 };
 
-class ApiLoginWithGuest final : public ILoginApiClass {};
+class ApiLoginWithGuest : public ILoginApiClass {};
 
-class ApiLoginWithProvider final : public ILoginApiClass, public IRevokeDeleteAccount {
+class ApiLoginWithProvider : public ILoginApiClass, public IRevokeDeleteAccount {
 public:
     AccountProviders Provider = AccountProviders::Unknown;
 };
 
-class ApiLoginWithToken final : public ILoginApiClass, public IRevokeDeleteAccount {
+class ApiLoginWithToken : public ILoginApiClass, public IRevokeDeleteAccount {
 public:
     std::string Token;  // the JWT access token of a stored session
 };

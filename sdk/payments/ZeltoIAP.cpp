@@ -7,7 +7,7 @@
 #include "platform/base/Format.h"
 #include "platform/engine/Player.h"
 #include "sdk/payments/AnalysisReport.h"
-#include "sdk/payments/DefaultBridge.h"
+#include "sdk/payments/AndroidBridgeV2.h"
 #include "sdk/payments/IAPConfigRunner.h"
 #include "sdk/payments/Logger.h"
 #include "sdk/payments/SandboxPaymentService.h"
@@ -158,7 +158,7 @@ std::string ZeltoIAP::GetServiceEnvTarget() {
     }
 }
 
-std::shared_ptr<IBridgeMethods> CreatePlatformBridge() { return std::make_shared<DefaultBridge>(); }
+std::shared_ptr<IBridgeMethods> CreatePlatformBridge() { return std::make_shared<AndroidBridgeV2>(); }
 
 IAPConfig::IAPConfig(const std::string& appId) {
     if (appId.empty()) {

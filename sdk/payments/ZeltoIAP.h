@@ -107,7 +107,8 @@ public:
     static std::string GetServiceEnvTarget();
 };
 
-// The bridge of this platform.
+// The bridge of this platform: AndroidBridgeV2 (DefaultBridge and the
+// first-generation AndroidBridge are built, never selected).
 std::shared_ptr<IBridgeMethods> CreatePlatformBridge();
 
 class NativeBridgeService final : public IZeltoIAPService, public virtual Core::IZeltoModule {

@@ -13,9 +13,19 @@ platform::Task<void> HelpScenario(ScenarioRun& run);
 platform::Task<void> PerfStartScenario(ScenarioRun& run);
 platform::Task<void> PerfShutdownScenario(ScenarioRun& run);
 platform::Task<void> PerfAreasScenario(ScenarioRun& run);
+platform::Task<void> PerfLogsNetworkScenario(ScenarioRun& run);
+platform::Task<void> PerfSelfScenario(ScenarioRun& run);
+platform::Task<void> PerfCrashScenario(ScenarioRun& run);
 platform::Task<void> PaySandboxScenario(ScenarioRun& run);
 platform::Task<void> PaySimulateOffScenario(ScenarioRun& run);
 platform::Task<void> PayOfflineScenario(ScenarioRun& run);
+platform::Task<void> PayScenario(ScenarioRun& run);
+platform::Task<void> PayCancelScenario(ScenarioRun& run);
+platform::Task<void> Pay6001Scenario(ScenarioRun& run);
+platform::Task<void> PayHangScenario(ScenarioRun& run);
+platform::Task<void> PayMissedScenario(ScenarioRun& run);
+platform::Task<void> PaySelectScenario(ScenarioRun& run);
+platform::Task<void> PayLimitScenario(ScenarioRun& run);
 platform::Task<void> AnalyticsScenario(ScenarioRun& run);
 platform::Task<void> AnalyticsRetryScenario(ScenarioRun& run);
 platform::Task<void> ABTestScenario(ScenarioRun& run);
@@ -67,16 +77,53 @@ const ScenarioEntry kScenarios[] = {
      "with the console view open; the records' recorder values, the cells, the track and the "
      "average speed",
      &PerfAreasScenario},
+    {"perf-logs-network",
+     "the game's lines, warnings, errors and one exception on two threads, traffic from two "
+     "worker threads, pings and packet-loss probes losing every tenth, with the console view "
+     "open; the log counts, byte totals, ping figures and loss rates",
+     &PerfLogsNetworkScenario},
+    {"perf-self",
+     "the console switches the self-overhead monitor on (1_3): its table at each sample close",
+     &PerfSelfScenario},
+    {"perf-crash",
+     "run 1 throws once and ends itself with SIGKILL a second later; run 2 on the same data "
+     "folder records the crash key event with the stored text and flags the first report",
+     &PerfCrashScenario},
     {"pay-sandbox",
      "Invitation environment: a custom product paid on the sandbox pair at the backend "
      "(Create, Paying, Completed with 99999, Success); a second Execute only warns",
      &PaySandboxScenario},
     {"pay-simulate-off",
-     "no payment SDK and simulation off: the payment ends Failed -2004, the next is accepted",
+     "no payment option (Apple only) and simulation off: the payment ends Failed -2004, the next "
+     "is accepted",
      &PaySimulateOffScenario},
     {"pay-offline",
      "no network: Failed -2100, then the warning; the next Execute is accepted",
      &PayOfflineScenario},
+    {"pay",
+     "a guest (--target overseas) fetches the catalogue and pays gem_60 on the Linux payment "
+     "SDK: one option, no page; created, paid, verified, finished: Completed, Success",
+     &PayScenario},
+    {"pay-cancel", "as pay, the payment SDK cancels (-- --pay-outcome cancel): Failed -2003",
+     &PayCancelScenario},
+    {"pay-6001", "as pay, the payment SDK fails 6001 with Google (-- --pay-outcome fail:6001): Failed 6001",
+     &Pay6001Scenario},
+    {"pay-hang",
+     "as pay, the payment SDK never answers (-- --pay-outcome hang): the guard stays held, a "
+     "second Execute only warns",
+     &PayHangScenario},
+    {"pay-missed",
+     "the backend fails the verification (Completed, Waiting, the purchase stays open); the next "
+     "run's InitSdk reports it, the backend confirms it, the game's handler gets it once",
+     &PayMissedScenario},
+    {"pay-select",
+     "mainland: two options, the selection page (the UI walk -- --ui-script "
+     "scripts/ui/pay-select.json picks Alipay and confirms); the next run remembers Alipay",
+     &PaySelectScenario},
+    {"pay-limit",
+     "mainland, the backend's spending limit: the compliance alert (the UI walk -- --ui-script "
+     "scripts/ui/pay-limit.json presses 我知道了): Failed -2005",
+     &PayLimitScenario},
     {"analytics",
      "analytics initialised with the run's key pair; three events and two mutations stored and "
      "sent to the backend's ingest",

@@ -3,7 +3,7 @@
 // messages reach the cells), sets a text and an integer label, reports two
 // recorders ("enemies" from the start, "particles" from the third sample
 // on) and walks a circle of radius 120 through several 50-unit cells,
-// stalling a frame now and then. It prints the recorder values of each
+// stalling a frame now and then and logging an error line of its own. It prints the recorder values of each
 // drained record, the cell list, the track, the distance, the average
 // speed and the labels.
 #include <cmath>
@@ -35,6 +35,7 @@ constexpr int kWalkSamples = 12;
 constexpr float kRadius = 120;
 constexpr int kStallEvery = 45;  // frames
 constexpr int kStallMs = 150;    // a jank and a big jank at 60 fps
+constexpr int kErrorEvery = 100;  // frames
 
 // The custom entries of every drained record, in drain order.
 class RecorderLog {
@@ -110,6 +111,9 @@ platform::Task<void> PerfAreasScenario(ScenarioRun& run) {
         PerfAnalyzerAgent::SetCustomRecorder(enemies, static_cast<float>(10 + frame % 7));
         if (PerfAnalyzer::FrameIndex() >= firstSample + 2)
             PerfAnalyzerAgent::SetCustomRecorder(particles, 100.5f + static_cast<float>(frame % 50));
+        if (frame % kErrorEvery == kErrorEvery - 1)
+            platform::Player::Current().Log().Error(
+                "[scenario] the sample game's own error line (counted into its cell)");
         if (++frame % kStallEvery == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(kStallMs));
         return PerfAnalyzer::FrameIndex() >= firstSample + kWalkSamples;

@@ -264,7 +264,8 @@ TEST_F(LoginFlowTest, AStoredGuestRecordSkipsTheAuthorisation) {
     StartSdk(ServiceTarget::Overseas, kGuestItemOff);
     SaveRecord("g-9", 5, true);
     Engine().Authorize(std::make_shared<OptionGuestLogin>());
-    EXPECT_TRUE(bridge_.calls.empty() || bridge_.calls.back().rfind("Authorize", 0) != 0);
+    EXPECT_TRUE(bridge_.held.empty()) << "no authorisation";
+    EXPECT_EQ(Sent("/account/login_by_guest"), 0);
     EXPECT_EQ(PendingBody("/native/verify_limits")["quick_login"], false);
     EXPECT_EQ(Manager().CurrentInnerToken->Sub(), "g-9");
 }
@@ -558,6 +559,7 @@ TEST_F(LoginFlowTest, AgreementAddressesOpenOnlyOverHttp) {
 TEST_F(LoginFlowTest, TheGuardBeforeTheStartAndTheDispatch) {
     EXPECT_THROW(ZeltoAccount::Login(LoginCallable()), std::logic_error);
     EXPECT_THROW(ZeltoAccount::Logout(), std::logic_error);
+    EXPECT_THROW(ZeltoAccount::OpenWechatMiniGame(ZSDKWeChatExtraConfig()), std::logic_error);
     EXPECT_THROW(ZeltoAccount::API().Login(nullptr, LoginApiCallable()), std::logic_error);
     EXPECT_NO_THROW(ZeltoAccount::API().CreateLoginWithGuestFlow());
     ZeltoAccount::SetDebugLog(false);
@@ -813,6 +815,66 @@ TEST_F(LoginFlowTest, ABanWithAnEndShowsItsDate) {
     EXPECT_TRUE(Manager().IsLoginStarted()) << "the limit page ends the flow when it closes";
     Engine().CloseUI();
     EXPECT_FALSE(Manager().IsLoginStarted());
+}
+
+TEST_F(LoginFlowTest, TheRetryAfterGuestInvalidCarriesNoRequestObject) {
+    StartSdk(ServiceTarget::Overseas, kGuestItemOff);
+    auto provider = ZeltoAccount::API().CreateLoginWithProviderFlow();
+    provider->Provider = AccountProviders::QQ;
+    int interrupts = 0;
+    provider->OnAccountCooldownInterrupt = [&](ContinueLoginDelegate, BreakLoginDelegate) { ++interrupts; };
+    auto answers = std::make_shared<Answers>();
+    ZeltoAccount::API().Login(provider, ApiCallable(answers));
+    auto qq = [&](std::size_t i) {
+        bridge_.held.at(i).InvokeSuccess(
+            std::make_shared<ProviderAuthorize>(platform::Json{{"accessToken", "qq-secret"}}));
+    };
+    qq(0);
+    Answer("/account/login_by_qq", 400, R"({"code":32005,"message":"guest id is invalid"})");
+    qq(1);
+    Answer("/account/login_by_qq", 200, LoginAnswer(accounttest::JwtFor("u-8", 8)));
+    Answer("/native/verify_limits", 200, LimitStatus(2002, "u-8").dump());
+    EXPECT_EQ(interrupts, 0) << "the repeated attempt has no object to ask";
+    EXPECT_EQ(answers->failures, std::vector<int>{-3101});
+}
+
+TEST_F(LoginFlowTest, AGamesDerivedClassRunsAsItsBase) {
+    StartSdk(ServiceTarget::Overseas, kGuestItemOff);
+    struct MyCodeLogin final : ApiLoginWithCode {};
+    auto api = std::make_shared<MyCodeLogin>();
+    api->Account = "ann@example.com";
+    api->Code = "246810";
+    ZeltoAccount::API().Login(api, LoginApiCallable());
+    EXPECT_EQ(FlowStarted(), "ApiCodeFlow");
+    EXPECT_EQ(CountAccountLines("使用验证码登录，账号：ann@example.com"), 1);
+}
+
+TEST_F(LoginFlowTest, EveryFamilyRegeneratesAtMostThreeTimes) {
+    StartSdk(ServiceTarget::Overseas, kGuestItemOff);
+    for (const bool automatic : {true, false}) {
+        bridge_.held.clear();
+        bridge_.calls.clear();
+        journal_->clear();
+        auto answers = std::make_shared<Answers>();
+        Manager().SetUserLoginCallable(std::make_shared<LoginCallable>(Callable(answers)));
+        if (automatic) {
+            Engine().ExecuteAutoFromGuest();
+        } else {
+            Engine().ExecuteFromUI(false);
+            Engine().LoginWithProviderOptions(std::make_shared<OptionGuestLogin>(), true);
+        }
+        for (std::size_t attempt = 0; attempt < 4; ++attempt) {
+            AuthorizeGuest(attempt);
+            Answer("/account/login_by_guest", 400, R"({"code":32005,"message":"guest id is invalid"})");
+        }
+        int regenerations = 0;
+        for (const auto& call : bridge_.calls) regenerations += call == "RegenerateGuestId()";
+        EXPECT_EQ(regenerations, 3) << automatic;
+        EXPECT_EQ(JournalWith("Toast"), std::vector<std::string>{"Toast Fail 1 guest id is invalid"});
+        // The automatic flow ends; the page's window stays open for another try.
+        EXPECT_EQ(answers->failures, automatic ? std::vector<int>{32005} : std::vector<int>{});
+        EXPECT_EQ(Manager().IsLoginStarted(), !automatic);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine/Random.h"
+#include "sdk/payments/DefaultBridge.h"
 #include "sdk/payments/IAPConfigRunner.h"
 #include "tests/sdk/payments/PaymentFixture.h"
 
@@ -271,7 +272,7 @@ TEST_F(PayConfigRunnerTest, WithoutAProfileTheRunEndsEarlyAndRepeats) {
 // ---- DefaultBridge ---------------------------------------------------------
 
 TEST_F(PaymentFlowTest, DefaultBridgeWithSimulationOffEndsFailedNoAnyPayment) {
-    SetUpPayments();
+    SetUpPayments(std::make_shared<DefaultBridge>());
     Observe();
     EXPECT_TRUE(HasPayLine("当前平台暂不支持支付功能。"));
     ZeltoIAP::Service().Execute(GemOrder());

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/payments/DefaultBridge.h"
 #include "sdk/payments/SimulatePaymentService.h"
 #include "tests/sdk/payments/PaymentFixture.h"
 
@@ -21,7 +22,7 @@ protected:
         ZeltoIAP::AddPayObserver(log_.Observer());
     }
     void SetUpSimulation() {
-        SetUpPayments();
+        SetUpPayments(std::make_shared<DefaultBridge>());
         ZeltoIAP::AddPayObserver(log_.Observer());
         IAPConfigSettings::SetEnableSimulate(true);
     }

@@ -1,9 +1,12 @@
 #pragma once
 // Fakes of SDK services for module tests: fixed device facts, an inner token
-// and an account service whose token refresh the test scripts. Main thread.
+// and an account service whose token refresh the test scripts, a recording
+// compliance module. Main thread.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sdk/core/ZeltoSdk.h"
 
@@ -83,6 +86,36 @@ public:
 private:
     Quorvel::Sdk::Core::Event<> login_;
     Quorvel::Sdk::Core::Event<> logout_;
+};
+
+// A compliance module that records the alerts it is asked to open and
+// presses their button when the test says so. Main thread.
+class RecordingCompliance final : public Quorvel::Sdk::Core::IRegisterCompliance {
+public:
+    struct Alert {
+        std::string title;
+        std::string content;
+        std::string buttonText;
+        std::function<void()> onClick;
+    };
+    std::string Identifier() const override {
+        return Quorvel::Sdk::Core::ServiceIdentifier::ComplianceService;
+    }
+    int Level() const override { return Quorvel::Sdk::Core::ModuleLevel::ComplianceService; }
+    void Setup() override {}
+    bool IsAdults() override { return true; }
+    void OpenAlert(const std::string& title, const std::string& content, const std::string& buttonText,
+                   std::function<void()> onClick) override {
+        alerts.push_back({title, content, buttonText, std::move(onClick)});
+    }
+    // Presses the button of the last alert (a copy of its action runs).
+    void Press() {
+        const auto action = alerts.back().onClick;
+        if (action)
+            action();
+    }
+
+    std::vector<Alert> alerts;
 };
 
 }  // namespace testsupport

@@ -14,6 +14,7 @@
 
 #include "host/android/AccountWrapper.h"
 #include "host/android/CoreClasses.h"
+#include "host/android/PayWrapper4Engine.h"
 #include "tests/support/PlayerFixture.h"
 #include "tests/support/sdk/RecordingAndroidSide.h"
 
@@ -25,12 +26,14 @@ protected:
         PlayerFixture::SetUp();
         host::android::RegisterCoreClasses();
         host::android::RegisterAccountClasses();
+        host::android::RegisterPaymentClasses();
     }
     // A restart of the process as far as the SDK's storage is concerned.
     void RestartSdkPlayer() {
         RestartPlayer();
         host::android::RegisterCoreClasses();
         host::android::RegisterAccountClasses();
+        host::android::RegisterPaymentClasses();
     }
 
     // Lines of the logger with this tag (e.g. "[ ZeltoCore ]"), without it.

@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 
 #include "perf/PerfAnalyzerKey.h"
+#include "perf/MessageDebugConsole.h"
 #include "perf/capture/PerfAnalyzerCustomFrame.h"
+#include "perf/capture/PerfAnalyzerGUI.h"
 #include "tests/perf/capture/game/GameFixture.h"
 
 namespace perftest {
@@ -25,6 +27,7 @@ protected:
     void SetUp() override {
         GameFixture::SetUp();
         Quorvel::Perf::RegisterCustomFrameFeature();
+        Quorvel::Perf::RegisterGUIFeature();
         ASSERT_TRUE(StartAnalyzer(kMainThreadReply));
         Drained();  // the records before the test's own
         drained_.clear();
@@ -105,6 +108,23 @@ TEST_F(PerfCustomFrameTest, ListsAndEntriesReturnToTheirPools) {
     for (const char* name : {"a", "b", "c"}) PerfAnalyzerAgent::SetCustomRecorder(Code(name), 2);
     RunSamples(1);
     EXPECT_EQ(CustomFrameDataPool::Size(), entries);
+}
+
+TEST_F(PerfCustomFrameTest, EveryFrameReportsItsCallsToTheMonitor) {
+    Quorvel::Perf::Message_DebugConsole::SelfInfoEnabled::Send(true);
+    RunSamples(1);
+    Quorvel::Perf::PerfAnalyzerGUI* gui = nullptr;
+    for (const auto& f : PerfAnalyzer::Running()->Features())
+        gui = gui ? gui : dynamic_cast<Quorvel::Perf::PerfAnalyzerGUI*>(f.get());
+    ASSERT_NE(gui, nullptr);
+    gui->GetGUIInfo();  // a new table period
+    for (int calls : {3, 0, 2}) {
+        for (int i = 0; i < calls; ++i) PerfAnalyzerAgent::SetCustomRecorder(Code("enemies"), 1);
+        P().RunFrame(16);
+    }
+    // Three frames reported 3, 0 and 2 calls.
+    EXPECT_THAT(gui->GetGUIInfo(),
+                testing::HasSubstr("[FPSCustomRecorder]</color>   调用次数：<color=#00ff11>5<"));
 }
 
 TEST_F(PerfCustomFrameTest, NothingIsRecordedWhileTheFeatureIsOff) {
