@@ -6,6 +6,8 @@
 // the WeChat scan ticket, the agreement addresses and their three pages. Answers are JSON; failures
 // {"code", "message"} with an HTTP error status. Nothing outside is
 // contacted: a provider's identity is the value the SDK sent.
+#include <ctime>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -99,15 +101,23 @@ void DevServer::SetAgreementInfo(platform::OrderedJson info) {
     agreementInfo_ = std::move(info);
 }
 
+std::optional<std::string> DevServer::BearerUser(const httplib::Request& req) const {
+    const std::string header = req.get_header_value("Authorization");
+    const std::string prefix = "Bearer ";
+    if (header.rfind(prefix, 0) != 0)
+        return std::nullopt;
+    return accounts_.UserOfAccessToken(header.substr(prefix.size()));
+}
+
+int DevServer::HeartbeatCount(const std::string& userId) const {
+    std::lock_guard lock(mutex_);
+    const auto it = heartbeats_.find(userId);
+    return it == heartbeats_.end() ? 0 : it->second;
+}
+
 void DevServer::AddAccountRoutes() {
-    // The user of the request's bearer token, or nothing.
-    auto bearerUser = [this](const httplib::Request& req) -> std::optional<std::string> {
-        const std::string header = req.get_header_value("Authorization");
-        const std::string prefix = "Bearer ";
-        if (header.rfind(prefix, 0) != 0)
-            return std::nullopt;
-        return accounts_.UserOfAccessToken(header.substr(prefix.size()));
-    };
+    auto bearerUser = [this](const httplib::Request& req) { return BearerUser(req); };
+    AddAccountOperationRoutes();
 
     AddRoute("POST", "/v2/account/login_by_guest",
              [this](const httplib::Request& req, httplib::Response& res) {
@@ -325,6 +335,157 @@ void DevServer::AddAccountRoutes() {
                           res.set_content(AgreementPage(title), "text/html; charset=utf-8");
                       });
     }
+}
+
+void DevServer::AddAccountOperationRoutes() {
+    // The bearer's account, or a 401 answer.
+    auto signedIn = [this](const httplib::Request& req,
+                           httplib::Response& res) -> std::optional<DevAccount> {
+        const auto user = BearerUser(req);
+        auto account = user ? accounts_.FindById(*user) : std::nullopt;
+        if (!account)
+            Fail(res, 401, 401, "unauthorized");
+        return account;
+    };
+
+    AddRoute("GET", "/v1/native/profile",
+             [this, signedIn](const httplib::Request& req, httplib::Response& res) {
+                 if (const auto account = signedIn(req, res))
+                     Answer(res, accounts_.ProfileJson(account->userId));
+             });
+    AddRoute("POST", "/v1/common/verify_code",
+             [this](const httplib::Request& req, httplib::Response& res) {
+                 if (!BodyMemberInt(req, "code_action") || !BodyMemberInt(req, "code_category"))
+                     return Fail(res, 400, 400, "code_action or code_category missing");
+                 if (!CodeValid(BodyMemberText(req, "chk_code")))
+                     return Fail(res, 400, 30001, "verification code is wrong");
+                 Answer(res, platform::OrderedJson::object());
+             });
+
+    // The binding status: the account's own phone or e-mail, then one item
+    // per provider of the bind routes. An item's id names the provider only.
+    AddRoute("GET", "/v2/account/oauth",
+             [this, signedIn](const httplib::Request& req, httplib::Response& res) {
+                 const auto account = signedIn(req, res);
+                 if (!account)
+                     return;
+                 const auto links = accounts_.ProvidersOf(account->userId);
+                 auto items = platform::OrderedJson::array();
+                 const bool hasText = !account->account.empty();
+                 for (int category : {9, 6}) {
+                     const bool bound = hasText && CategoryOfAccount(account->account) == category;
+                     items.push_back({{"id", "bind-" + std::to_string(category)},
+                                      {"category", category},
+                                      {"bind", bound},
+                                      {"nickname", bound ? account->account : ""}});
+                 }
+                 for (const ProviderRoute& route : ProviderRoutes()) {
+                     if (std::string(route.name) == "one_tap")
+                         continue;
+                     const std::string prefix = std::string(route.name) + ":";
+                     bool bound = false;
+                     for (const auto& key : links) bound = bound || key.rfind(prefix, 0) == 0;
+                     items.push_back({{"id", "bind-" + std::to_string(route.category)},
+                                      {"category", route.category},
+                                      {"bind", bound},
+                                      {"nickname", ""}});
+                 }
+                 Answer(res, platform::OrderedJson{{"oauth_items", items}});
+             });
+    // Binds a phone number or an e-mail address (with a password) to the
+    // bearer's account; the code decides.
+    AddRoute("POST", "/v1/account/bind_account",
+             [this, signedIn](const httplib::Request& req, httplib::Response& res) {
+                 auto account = signedIn(req, res);
+                 if (!account)
+                     return;
+                 const auto text = BodyMemberText(req, "new_account");
+                 if (!text || text->empty())
+                     return Fail(res, 400, 400, "new_account missing");
+                 if (!CodeValid(BodyMemberText(req, "chk_code")))
+                     return Fail(res, 400, 30001, "verification code is wrong");
+                 const auto owner = accounts_.FindByAccount(*text);
+                 if (owner && owner->userId != account->userId)
+                     return Fail(res, 400, 30002, "account is bound to another user");
+                 if (const auto password = BodyMemberText(req, "password"))
+                     account->passwordMd5 = *password;
+                 account->account = *text;
+                 account->guest = false;
+                 accounts_.UpdateAccount(*account);
+                 Answer(res, platform::OrderedJson::object());
+             });
+    AddRoute("POST", "/v2/account/unbind_oauth",
+             [this, signedIn](const httplib::Request& req, httplib::Response& res) {
+                 const auto account = signedIn(req, res);
+                 if (!account)
+                     return;
+                 const auto id = BodyMemberText(req, "id");
+                 bool removed = false;
+                 for (const ProviderRoute& route : ProviderRoutes()) {
+                     if (!id || *id != "bind-" + std::to_string(route.category))
+                         continue;
+                     const std::string prefix = std::string(route.name) + ":";
+                     for (const auto& key : accounts_.ProvidersOf(account->userId))
+                         if (key.rfind(prefix, 0) == 0)
+                             removed = accounts_.UnlinkProvider(key, account->userId) || removed;
+                 }
+                 if (!removed)
+                     return Fail(res, 400, 9004, "no such binding");
+                 Answer(res, platform::OrderedJson::object());
+             });
+    // The forced phone binding of a login whose answer asked for one: the
+    // phone becomes the account's of the bind code's user.
+    AddRoute("POST", "/v2/account/third_party_bind_account",
+             [this](const httplib::Request& req, httplib::Response& res) {
+                 const auto phone = BodyMemberText(req, "account");
+                 const auto bindCode = BodyMemberText(req, "bind_account_code");
+                 if (!phone || phone->empty() || !bindCode || bindCode->empty())
+                     return Fail(res, 400, 400, "account or bind_account_code missing");
+                 if (!CodeValid(BodyMemberText(req, "chk_code")))
+                     return Fail(res, 400, 30001, "verification code is wrong");
+                 auto account = accounts_.FindById(*bindCode);
+                 if (!account)
+                     return Fail(res, 400, 400, "bind_account_code is unknown");
+                 account->account = *phone;
+                 account->guest = false;
+                 accounts_.UpdateAccount(*account);
+                 Answer(res, LoginAnswer(accounts_.IssueTokens(account->userId, 9), false));
+             });
+
+    // Requests the deletion of the bearer's account: 16 days of cooling-off,
+    // during which the limit check answers 2002.
+    AddRoute("DELETE", "/v1/pc/permanently_delete",
+             [this, signedIn](const httplib::Request& req, httplib::Response& res) {
+                 auto account = signedIn(req, res);
+                 if (!account)
+                     return;
+                 if (!req.has_param("code_category"))
+                     return Fail(res, 400, 400, "code_category missing");
+                 if (!CodeValid(req.get_param_value("chk_code")))
+                     return Fail(res, 400, 30001, "verification code is wrong");
+                 const std::int64_t deadline =
+                     static_cast<std::int64_t>(std::time(nullptr)) + 16 * 24 * 3600;
+                 account->deleteFlag = true;
+                 account->deadline = deadline;
+                 account->limitCode = 2002;
+                 account->limitMessage = "account is in the deletion cooling-off period";
+                 accounts_.UpdateAccount(*account);
+                 Answer(res, platform::OrderedJson{{"deadline", deadline}});
+             });
+
+    AddRoute("POST", "/v1/native/heartbeat",
+             [this, signedIn](const httplib::Request& req, httplib::Response& res) {
+                 const auto account = signedIn(req, res);
+                 if (!account)
+                     return;
+                 int count = 0;
+                 {
+                     std::lock_guard lock(mutex_);
+                     count = ++heartbeats_[account->userId];
+                 }
+                 NoteRoute("heartbeat " + std::to_string(count) + " of " + account->userId);
+                 Answer(res, platform::OrderedJson::object());
+             });
 }
 
 }  // namespace devserver

@@ -103,6 +103,24 @@ bool AccountStore::LinkProvider(const std::string& providerKey, const std::strin
     return true;
 }
 
+bool AccountStore::UnlinkProvider(const std::string& providerKey, const std::string& userId) {
+    std::lock_guard lock(mutex_);
+    const auto it = providerLinks_.find(providerKey);
+    if (it == providerLinks_.end() || it->second != userId)
+        return false;
+    providerLinks_.erase(it);
+    return true;
+}
+
+std::vector<std::string> AccountStore::ProvidersOf(const std::string& userId) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> keys;
+    for (const auto& [key, user] : providerLinks_)
+        if (user == userId)
+            keys.push_back(key);
+    return keys;
+}
+
 DevTokenPair AccountStore::IssueTokens(const std::string& userId,
                                        std::optional<int> loginCategory) {
     std::lock_guard lock(mutex_);

@@ -72,6 +72,10 @@ public:
     // Links the provider identity to the user (a bind); false when the user
     // is unknown.
     bool LinkProvider(const std::string& providerKey, const std::string& userId);
+    // Removes the user's link of that identity; false when there is none.
+    bool UnlinkProvider(const std::string& providerKey, const std::string& userId);
+    // The provider identities linked to the user, in key order.
+    std::vector<std::string> ProvidersOf(const std::string& userId) const;
 
     // A new pair for the user: an access token of the account's login
     // category (or `loginCategory` when given, which becomes the account's).

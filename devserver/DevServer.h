@@ -169,6 +169,8 @@ public:
     bool SetLimitStatus(const std::string& userId, int retCode, std::string retMessage = "");
     // The next `count` access tokens issued are expired from the start.
     void ExpireNextAccessTokens(int count) { accounts_.ExpireNextAccessTokens(count); }
+    // The heartbeats received from the user's sessions (any thread).
+    int HeartbeatCount(const std::string& userId) const;
     // What GET /v1/app/account_agreement_info answers (an
     // AccountAgreementModel: login_version, used_url, secret_url, child_url).
     void SetAgreementInfo(platform::OrderedJson info);
@@ -209,6 +211,10 @@ private:
     void ServePerfConfig(const httplib::Request& req, httplib::Response& res);
     // The account gateway's routes (devserver/AccountRoutes.cpp).
     void AddAccountRoutes();
+    // Profile, codes, binding, deletion and heartbeat (devserver/AccountRoutes.cpp).
+    void AddAccountOperationRoutes();
+    // The user of the request's bearer token, or nothing.
+    std::optional<std::string> BearerUser(const httplib::Request& req) const;
     void AddDemoAccounts();
     bool CodeValid(const std::optional<std::string>& code) const;
     // The privacy, announcement and help-page routes (devserver/PlayerServicesRoutes.cpp).
@@ -238,6 +244,7 @@ private:
     std::atomic<int> guestFailures_{0};
     platform::OrderedJson agreementInfo_;  // guarded by mutex_
     std::string verificationCode_;         // guarded by mutex_
+    std::map<std::string, int> heartbeats_;  // by user id; guarded by mutex_
     std::atomic<bool> paySimulate_{true};
     std::map<std::string, bool> paySimulateByUser_;  // guarded by mutex_
     std::atomic<int> payStatus_{2};

@@ -81,9 +81,16 @@ void AccountManager::Initialize() {
         localization_->LoadStringsFromResources("account_ui_i18n");
     InstallLoginReactions();
     InstallLogoutReaction();
+    InstallBindReactions();
     loginService.Initialize();
     loginRecord.Initialize();
     logoutService.Initialize();
+    registerService.Initialize();
+    retrieveService.Initialize();
+    deleteAccountService.Initialize();
+    bindService.Initialize();
+    if (configuration_ && configuration_->SdkServiceTarget() == Core::ServiceTarget::Mainland)
+        heartbeatService.Initialize();
     CurrentInnerToken = LoadInnerToken();
 }
 

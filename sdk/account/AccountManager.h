@@ -9,13 +9,18 @@
 // is read and rewritten sealed at once; a sealed value that does not open is
 // no token (one warning that does not show it). Without a key the token
 // stays in memory. Main thread (a debug check where callbacks enter).
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/base/Json.h"
 #include "sdk/account/AccountCallables.h"
+#include "sdk/account/AccountOpServices.h"
 #include "sdk/account/ApiLogin.h"
+#include "sdk/account/BindService.h"
+#include "sdk/account/BindStatus.h"
+#include "sdk/account/HeartbeatService.h"
 #include "sdk/account/LoginHistoryRecord.h"
 #include "sdk/account/LoginObserver.h"
 #include "sdk/account/LoginOptions.h"
@@ -77,6 +82,31 @@ public:
     // the old token staying.
     void RefreshInnerToken(Core::ResultCallable<> callable);
 
+    // Operations of the signed-in user (AccountOperations.cpp). Without a
+    // session those that read the token or profile fail with
+    // InnerTokenExpired (401) in their error type and send nothing.
+    // Re-issues a guest token (category 5) whose profile is no longer a
+    // guest with the phone (mainland) or e-mail (overseas) category.
+    void RefreshInnerTokenVerify(Core::ResultCallable<> callable);
+    void RefreshUserProfile(Core::ResultCallable<> callable);
+    void SendCode(const std::string& number, SendCodeType type, SendCodeCallable callable,
+                  bool doCheck);
+    void VerifyCode(const std::string& number, const std::string& code, SendCodeType type,
+                    VerifyCodeCallable callable);
+    void FetchBindInfo(BindStatusCallable callable);
+    // One bind at a time (a second: a warning, its callable never answered).
+    void BindEmailOrPhone(const std::string& number, const std::string& password,
+                          const std::string& code, BindCallable callable);
+    void BindProvider(AccountProviders provider, BindCallable callable);
+    void UnBindProvider(AccountProviders provider, UnbindCallable callable);
+    void UnBindProvider(const std::string& providerId, Core::ResultCallable<> callable);
+    void RevokeDeleteAccount(RevokeDeleteAccountCallable callable);
+    void DeleteAccount(const std::shared_ptr<ApiDeleteAccountWithCode>& api,
+                       DeleteAccountCallable callable);
+    void Register(const std::shared_ptr<ApiRegisterWithPassword>& api, RegisterCallable callable);
+    void Retrieve(const std::shared_ptr<ApiRetrieveWithCode>& api, RetrieveCallable callable);
+    bool IsBindInProgress() const { return bindAccountCallable_ != nullptr; }
+
     void UpdateLoginOptions(const std::vector<Core::AppAuthItem>& items);
     void OnServerConfigUpdated(const Core::AppServerConfigPtr& config);
 
@@ -95,6 +125,11 @@ public:
     LoginHistoryRecord loginRecord;
     LoginService loginService;  // holds the observer the reactions are set on
     LogoutService logoutService;
+    RegisterService registerService;
+    RetrieveService retrieveService;
+    DeleteAccountService deleteAccountService;
+    BindService bindService;
+    HeartbeatService heartbeatService;  // initialised on the mainland target only
 
     InnerTokenPtr CurrentInnerToken;     // null: no session
     UserProfilePtr CurrentUserProfile;   // null until a login completed
@@ -111,6 +146,12 @@ private:
     void OnSwitchAccountSuccess(const InnerTokenPtr& innerToken, const AccessTokenPtr& accessToken,
                                 const UserProfilePtr& profile);
     void StoreInnerToken();
+    void StoreNewToken(const InnerTokenPtr& token);
+    bool Overseas() const;
+    void InstallBindReactions();
+    bool BeginBind(const BindCallable& callable);
+    void FailBind(const Core::ServiceError& error);
+    void OnBindSuccess(const InnerTokenPtr& token);
     InnerTokenPtr LoadInnerToken();
 
     std::shared_ptr<Core::IRegisterConfiguration> configuration_;
@@ -123,6 +164,8 @@ private:
     bool isLoginStartFlag_ = false;
     std::shared_ptr<const LoginCallable> userLoginCallable_;  // null: none
     std::shared_ptr<const Core::ResultCallable<AccessTokenPtr>> switchAccountCallable_;
+    std::shared_ptr<const Core::ResultCallable<BindResult>> bindAccountCallable_;  // null: no bind
+    std::function<void(LoginResultPtr)> foredBindLoginResultAction_;
 };
 
 }  // namespace Quorvel::Sdk::Account

@@ -1,5 +1,6 @@
 #include "sdk/account/AccountService.h"
 
+#include "platform/base/Format.h"
 #include "sdk/account/InnerAnalysis.h"
 #include "sdk/account/Logger.h"
 #include "sdk/account/LogoutService.h"
@@ -72,6 +73,105 @@ void AccountService::RemoveLocalRecord(const std::string& uid) {
 
 void AccountService::OpenWechatMiniGame(const ZSDKWeChatExtraConfig& config) {
     NativeBridge::Instance().TryOpenMiniGame(config);
+}
+
+void AccountService::RegisterAccountAPI(const RegisterApiClassPtr& apiClass,
+                                        const RegisterCallable& callable) {
+    if (auto api = std::dynamic_pointer_cast<ApiRegisterWithPassword>(apiClass)) {
+        Logger::Info("发起注册账号流程：" + api->Account);
+        Manager.Register(api, callable);
+        return;
+    }
+    callable.InvokeRegisterFailure(std::make_shared<RegisterAccountError>(-1, "不支持的注册方式"));
+}
+
+void AccountService::RetrieveAccountAPI(const RetrieveApiClassPtr& apiClass,
+                                        const RetrieveCallable& callable) {
+    if (auto api = std::dynamic_pointer_cast<ApiRetrieveWithCode>(apiClass)) {
+        Logger::Info("发起找回账号流程：" + api->Account);
+        Manager.Retrieve(api, callable);
+        return;
+    }
+    callable.InvokeRetrieveFailure(std::make_shared<RetrieveAccountError>(-1, "不支持的找回方式"));
+}
+
+void AccountService::DeleteAccountAPI(const std::shared_ptr<ApiDeleteAccountWithCode>& api,
+                                      DeleteAccountCallable callable) {
+    Logger::Info("发起注销账号流程");
+    Manager.DeleteAccount(api, std::move(callable));
+}
+
+void AccountService::RevokeDeleteAccount(RevokeDeleteAccountCallable callable) {
+    Logger::Info("撤销注销账号流程");
+    Manager.RevokeDeleteAccount(std::move(callable));
+}
+
+void AccountService::UpdateProfile(Core::ResultCallable<> callable) {
+    Logger::Info("更新当前用户信息");
+    Manager.RefreshUserProfile(Core::ResultCallable<>(
+        [this, callable] { Manager.RefreshInnerTokenVerify(callable); },
+        [callable](const Core::ServiceError& error) { Core::AnswerFailure(callable, error); }));
+}
+
+void AccountService::SendCode(const std::string& number, SendCodeType type,
+                              SendCodeCallable callable) {
+    Logger::Info(platform::Format("发送验证码到 {0}，类型：{1}", number, ToString(type)));
+    Manager.SendCode(number, type, std::move(callable), true);
+}
+
+void AccountService::SendCode(SendCodeType type, SendCodeCallable callable) {
+    Logger::Info(platform::Format("发送验证码到当前绑定的账号，类型：{0}", ToString(type)));
+    Manager.SendCode("", type, std::move(callable), false);
+}
+
+void AccountService::VerifyCode(const std::string& number, const std::string& code,
+                                SendCodeType type, VerifyCodeCallable callable) {
+    Logger::Info("验证 " + number + " 的验证码 ");
+    Manager.VerifyCode(number, code, type, std::move(callable));
+}
+
+void AccountService::FetchBindInfo(BindStatusCallable callable) {
+    Logger::Info("获取绑定状态");
+    Manager.FetchBindInfo(std::move(callable));
+}
+
+void AccountService::BindEmailOrPhone(const std::shared_ptr<ApiBindWithCode>& api,
+                                      BindCallable callable) {
+    const ApiBindWithCode empty;
+    const ApiBindWithCode& a = api ? *api : empty;
+    Logger::Info("调用绑定手机号或邮箱 " + a.Account);
+    Manager.BindEmailOrPhone(a.Account, a.Password, a.Code, std::move(callable));
+}
+
+void AccountService::BindEmailOrPhone(const std::string& number, const std::string& password,
+                                      const std::string& code, BindCallable callable) {
+    Logger::Info("调用绑定手机号或邮箱 " + number);
+    Manager.BindEmailOrPhone(number, password, code, std::move(callable));
+}
+
+void AccountService::BindProvider(AccountProviders provider, BindCallable callable) {
+    Logger::Info(platform::Format("调用绑定 {0}", ToString(provider)));
+    Manager.BindProvider(provider, std::move(callable));
+}
+
+void AccountService::BindProvider(const std::shared_ptr<ApiBindWithProvider>& api,
+                                  BindCallable callable) {
+    const AccountProviders provider = api ? api->Provider : AccountProviders::Unknown;
+    Logger::Info(platform::Format("调用绑定第三方账号 {0}", ToString(provider)));
+    Manager.BindProvider(provider, std::move(callable));
+}
+
+void AccountService::UnBindProvider(const std::string& providerId,
+                                    Core::ResultCallable<> callable) {
+    Logger::Info("调用解除绑定 " + providerId);
+    Manager.UnBindProvider(providerId, std::move(callable));
+}
+
+void AccountService::UnBindProvider(const std::shared_ptr<ApiUnbindWithProvider>& api,
+                                    UnbindCallable callable) {
+    const AccountProviders provider = api ? api->Provider : AccountProviders::Unknown;
+    Logger::Info(platform::Format("调用解除绑定 {0}", ToString(provider)));
+    Manager.UnBindProvider(provider, std::move(callable));
 }
 
 }  // namespace Quorvel::Sdk::Account

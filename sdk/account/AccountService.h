@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sdk/account/AccountManager.h"
+#include "sdk/account/ApiAccountOps.h"
 #include "sdk/account/ApiLogin.h"
 #include "sdk/account/MiniGameConfig.h"
 #include "sdk/core/ModuleRegister.h"
@@ -52,6 +53,29 @@ public:
     std::vector<UserProfileView> GetLocalRecord() const;
     void RemoveLocalRecord(const std::string& uid);
     void OpenWechatMiniGame(const ZSDKWeChatExtraConfig& config);
+
+    // Account operations: one log line each, then the manager. Another
+    // register or retrieve class (or null) fails with -1.
+    void RegisterAccountAPI(const RegisterApiClassPtr& apiClass, const RegisterCallable& callable);
+    void RetrieveAccountAPI(const RetrieveApiClassPtr& apiClass, const RetrieveCallable& callable);
+    void DeleteAccountAPI(const std::shared_ptr<ApiDeleteAccountWithCode>& api,
+                          DeleteAccountCallable callable);
+    void RevokeDeleteAccount(RevokeDeleteAccountCallable callable);
+    // Profile reload, then the guest token's re-issue.
+    void UpdateProfile(Core::ResultCallable<> callable);
+    void SendCode(const std::string& number, SendCodeType type, SendCodeCallable callable);
+    // To the account bound to the signed-in user: no input check.
+    void SendCode(SendCodeType type, SendCodeCallable callable);
+    void VerifyCode(const std::string& number, const std::string& code, SendCodeType type,
+                    VerifyCodeCallable callable);
+    void FetchBindInfo(BindStatusCallable callable);
+    void BindEmailOrPhone(const std::shared_ptr<ApiBindWithCode>& api, BindCallable callable);
+    void BindEmailOrPhone(const std::string& number, const std::string& password,
+                          const std::string& code, BindCallable callable);
+    void BindProvider(AccountProviders provider, BindCallable callable);
+    void BindProvider(const std::shared_ptr<ApiBindWithProvider>& api, BindCallable callable);
+    void UnBindProvider(const std::string& providerId, Core::ResultCallable<> callable);
+    void UnBindProvider(const std::shared_ptr<ApiUnbindWithProvider>& api, UnbindCallable callable);
     std::shared_ptr<Core::IRegisterNetwork> NetworkService() const { return network_; }
 
     AccountManager Manager;

@@ -1,11 +1,14 @@
 #include "sdk/account/ApiLogin.h"
 
+#include "sdk/account/ApiAccountOps.h"
+
 #include "sdk/account/SessionRequests.h"
 #include "sdk/core/ModuleRegister.h"
 
 namespace Quorvel::Sdk::Account {
 
-void ApiLoginWithCode::SendSmsCode(SmsCodeCompleted completed) {
+void detail::SendAccountCode(const std::string& account, CodeAction action,
+                             SmsCodeCompleted completed) {
     auto answer = [completed](const std::string& result, SendCodeSdkErrorPtr error) {
         if (completed)
             completed(result, std::move(error));
@@ -13,7 +16,7 @@ void ApiLoginWithCode::SendSmsCode(SmsCodeCompleted completed) {
     auto& registry = Core::ModuleRegister::Service();
     if (!registry.SetupDone())
         return answer("", std::make_shared<SendCodeSdkError>(-1, "[ZeltoAccount] 请先调用核心模块初始化方法"));
-    if (Account.empty())
+    if (account.empty())
         return answer("", std::make_shared<SendCodeSdkError>(-1, "账号不能为空"));
     const auto configuration =
         registry.Get<Core::IRegisterConfiguration>(Core::ServiceIdentifier::Configuration);
@@ -30,10 +33,22 @@ void ApiLoginWithCode::SendSmsCode(SmsCodeCompleted completed) {
         });
     try {
         network->Send<Core::ZeltoVoid>(
-            std::make_shared<PostSendSmsCodeRequest>(Account, CodeAction::Login, category), callable);
+            std::make_shared<PostSendSmsCodeRequest>(account, action, category), callable);
     } catch (...) {
         Core::AnswerFailure(callable, SendCodeSdkError(-1, Core::ExceptionMessage(std::current_exception())));
     }
+}
+
+void ApiLoginWithCode::SendSmsCode(SmsCodeCompleted completed) {
+    detail::SendAccountCode(Account, CodeAction::Login, std::move(completed));
+}
+
+void ApiRegisterWithPassword::SendSmsCode(SmsCodeCompleted completed) {
+    detail::SendAccountCode(Account, CodeAction::Signup, std::move(completed));
+}
+
+void ApiRetrieveWithCode::SendSmsCode(SmsCodeCompleted completed) {
+    detail::SendAccountCode(Account, CodeAction::ChangePassword, std::move(completed));
 }
 
 }  // namespace Quorvel::Sdk::Account

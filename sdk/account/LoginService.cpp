@@ -8,6 +8,7 @@
 #include "platform/engine/OpenUrl.h"
 #include "sdk/account/AccountAgreementManager.h"
 #include "sdk/account/AccountErrors.h"
+#include "sdk/account/AccountSend.h"
 #include "sdk/account/AccountRequests.h"
 #include "sdk/account/InnerAnalysis.h"
 #include "sdk/account/Logger.h"
@@ -39,10 +40,6 @@ void Raise(const Event& event, Args&&... args) {
 // A 2xx without the object the step needs.
 AccountSdkError MissingAnswer() {
     return AccountSdkError(-1, "服务端返回数据为空");
-}
-
-std::string CodeAndMessage(const char* pattern, const ServiceError& error) {
-    return platform::Format(pattern, error.Code(), error.Message());
 }
 
 // The limit status as the analytics result: compact JSON in member order,
@@ -130,17 +127,7 @@ std::string LoginService::Localized(const std::string& key) const {
 template <class T>
 void LoginService::SendRequest(std::shared_ptr<Core::ZeltoRequestAbstract<T>> request,
                                ResultCallable<T> callable) {
-    if (!network_) {
-        Core::AnswerFailure(callable, AccountSdkError(-1, "网络模块未集成"));
-        return;
-    }
-    try {
-        network_->Send<T>(std::move(request), callable);
-    } catch (...) {
-        // The envelope could not be built: the step fails instead of waiting.
-        Core::AnswerFailure(callable,
-                            AccountSdkError(-1, Core::ExceptionMessage(std::current_exception())));
-    }
+    SendAccountRequest(network_, std::move(request), std::move(callable));
 }
 
 namespace {

@@ -12,7 +12,9 @@
 
 #include "sdk/account/AccountCallables.h"
 #include "sdk/account/AccountSettings.h"
+#include "sdk/account/ApiAccountOps.h"
 #include "sdk/account/ApiLogin.h"
+#include "sdk/account/BindStatus.h"
 #include "sdk/account/MiniGameConfig.h"
 
 namespace Quorvel::Sdk::Account {
@@ -30,6 +32,34 @@ public:
     // fails with LoginApiError(-1, "不支持的登录方式"). An empty callable
     // answers nobody.
     void Login(const LoginApiClassPtr& apiClass, const LoginApiCallable& callable) const;
+
+    std::shared_ptr<ApiRegisterWithPassword> CreateRegisterWithPasswordFlow() const;
+    std::shared_ptr<ApiRetrieveWithCode> CreateRetrieveWithCodeFlow() const;
+    std::shared_ptr<ApiBindWithCode> CreateBindWithCodeFlow() const;
+    std::shared_ptr<ApiBindWithProvider> CreateBindWithProviderFlow() const;      // Unknown
+    std::shared_ptr<ApiUnbindWithProvider> CreateUnbindWithProviderFlow() const;  // Unknown
+    std::shared_ptr<ApiChangeBindWithCode> CreateChangeBindWithCodeFlow() const;
+    std::shared_ptr<ApiDeleteAccountWithCode> CreateDeleteAccountWithCodeFlow() const;
+
+    // Guarded forwarders to the account module.
+    void RegisterAccount(const RegisterApiClassPtr& apiClass, const RegisterCallable& callable) const;
+    void RetrieveAccount(const RetrieveApiClassPtr& apiClass, const RetrieveCallable& callable) const;
+    void Bind(const std::shared_ptr<ApiBindWithCode>& apiClass, BindCallable callable) const;
+    void Bind(const std::shared_ptr<ApiBindWithProvider>& apiClass, BindCallable callable) const;
+    // Verifies the object's code with VerifyAccount (2).
+    void ChangeBindVerify(const std::shared_ptr<ApiChangeBindWithCode>& apiClass,
+                          VerifyCodeCallable callable) const;
+    void Unbind(const std::shared_ptr<ApiUnbindWithProvider>& apiClass, UnbindCallable callable) const;
+    void DeleteAccount(const std::shared_ptr<ApiDeleteAccountWithCode>& apiClass,
+                       DeleteAccountCallable callable) const;
+    void RevokeDeleteAccount(RevokeDeleteAccountCallable callable) const;
+};
+
+// The binding facade: the binding status of the signed-in user (guarded).
+class AccountBind {
+public:
+    static AccountBind& Instance();
+    void FetchBindInfo(BindStatusCallable callable) const;
 };
 
 class ZeltoAccount {
@@ -42,6 +72,7 @@ public:
     static bool DebugLog();
     static void SetDebugLog(bool enable);
     static AccountSettings& Settings();
+    static AccountBind& Bind() { return AccountBind::Instance(); }
 
     // Guarded: one login at a time; agreements, server configuration, then
     // the stored token, the automatic guest login or the login window.

@@ -71,6 +71,15 @@ protected:
                               done = true;
                           }));
         ASSERT_TRUE(P().RunUntil([&] { return done; }, 10000, 2));
+        // The login success sends the binding status; it is over before the
+        // test touches the token (a second status request answered after it).
+        ASSERT_TRUE(P().RunUntil([&] { return !PathsSince(0).empty() &&
+                                              server_->ApiRequests().back().path == "/v2/account/oauth"; },
+                                 10000, 2));
+        bool status = false;
+        service_->Manager.FetchBindInfo(BindStatusCallable([&](BindStatusPtr) { status = true; },
+                                                           [&](AccountSdkErrorPtr) { status = true; }));
+        ASSERT_TRUE(P().RunUntil([&] { return status; }, 10000, 2));
     }
     // Sends a request with the bearer flag (a QQ bind) and waits for its end.
     int SendBearerRequest(const std::string& value) {

@@ -7,12 +7,14 @@
 // into the assets. Main thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/base/Crypto.h"
 #include "platform/base/Json.h"
 #include "sdk/account/AccountService.h"
 #include "sdk/account/InnerAnalysis.h"
@@ -126,6 +128,36 @@ protected:
                                      {"account", "ann@example.com"}, {"correlated_name", ""},
                                      {"mainland", false}, {"nppa_status", 2},
                                      {"adult", true}, {"remain_time", 300}};
+    }
+
+    // An API password login of `uid` answered to the end (token of
+    // `category`, limit status 1, a guest profile when `guest`); true when
+    // the callable heard success.
+    bool SignIn(const std::string& uid, int category, bool guest = false) {
+        namespace Account = Quorvel::Sdk::Account;
+        auto api = std::make_shared<Account::ApiLoginWithPassword>();
+        api->Account = "13800000000";
+        api->Password = "pass-word-1";
+        auto ok = std::make_shared<bool>(false);
+        service_->Login(api, Account::LoginApiCallable(
+                                 [ok](Account::AccessTokenPtr, Account::UserProfileView) {
+                                     *ok = true;
+                                 },
+                                 nullptr));
+        const std::string payload = R"({"sub":")" + uid + R"(","login_category":)" +
+                                    std::to_string(category) + R"(,"exp":4102444800})";
+        const std::string jwt = "eyJhbGciOiJIUzI1NiJ9." + Base64UrlText(payload) + ".c2ln";
+        if (!Answer("/account/login_by_password", 200, LoginAnswer(jwt)))
+            return false;
+        auto status = LimitStatus(1, uid);
+        status["guest"] = guest;
+        return Answer("/native/verify_limits", 200, status.dump()) && *ok;
+    }
+    static std::string Base64UrlText(const std::string& bytes) {
+        std::string text = platform::Base64Encode(bytes);
+        for (char& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
+        text.erase(std::find(text.begin(), text.end(), '='), text.end());
+        return text;
     }
 
     std::vector<std::string> AccountLines() const { return TaggedLines("[ ZeltoAccount ]"); }
