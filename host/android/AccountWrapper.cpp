@@ -8,6 +8,7 @@
 
 #include "host/android/ClassNames.h"
 #include "host/android/DeviceIdentifierFile.h"
+#include "host/android/EngineCallbackCheck.h"
 #include "platform/android/AndroidClassRegistry.h"
 #include "platform/android/AndroidObject.h"
 #include "platform/base/AtomicFile.h"
@@ -26,16 +27,6 @@ using platform::android::AndroidProxy;
 constexpr const char* kLogTag = "[ZeltoSdkWrapper4engine] ";
 constexpr const char* kIllegalState = "java.lang.IllegalStateException";
 
-void CheckCallback(const std::shared_ptr<AndroidProxy>& callback, const char* method) {
-    if (!callback)
-        throw AndroidException(platform::android::java::kNullPointer,
-                               std::string(method) + ": the callback is null");
-    if (callback->InterfaceName() != platform::android::kEngineCallBackInterface) {
-        throw AndroidException(platform::android::java::kIllegalArgument,
-                               std::string(method) + ": " + callback->InterfaceName() + " is not " +
-                                   platform::android::kEngineCallBackInterface);
-    }
-}
 
 }  // namespace
 

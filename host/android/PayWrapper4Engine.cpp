@@ -6,6 +6,7 @@
 
 #include "host/android/ClassNames.h"
 #include "host/android/CoreWrapper.h"
+#include "host/android/EngineCallbackCheck.h"
 #include "platform/android/AndroidClassRegistry.h"
 #include "platform/android/AndroidObject.h"
 #include "platform/base/AtomicFile.h"
@@ -26,16 +27,6 @@ constexpr const char* kLogTag = "[ZeltoSdkPayWrapper4Engine] ";
 constexpr const char* kIllegalState = "java.lang.IllegalStateException";
 constexpr const char* kMissReceipt = "com.zelto.iap.miss.receipt";
 
-void CheckCallback(const std::shared_ptr<AndroidProxy>& callback, const char* method) {
-    if (!callback)
-        throw AndroidException(platform::android::java::kNullPointer,
-                               std::string(method) + ": the callback is null");
-    if (callback->InterfaceName() != platform::android::kEngineCallBackInterface) {
-        throw AndroidException(platform::android::java::kIllegalArgument,
-                               std::string(method) + ": " + callback->InterfaceName() + " is not " +
-                                   platform::android::kEngineCallBackInterface);
-    }
-}
 
 std::string ReadFile(const std::filesystem::path& file, bool& found) {
     std::ifstream in(file, std::ios::binary);

@@ -54,7 +54,7 @@ protected:
         std::time_t when = std::time(nullptr) + days * 86400;
         std::tm utc{};
         gmtime_r(&when, &utc);
-        char date[16];
+        char date[40];  // room for any int the format could take
         std::snprintf(date, sizeof date, "%04d%02d%02d", utc.tm_year + 1900 - years, utc.tm_mon + 1, utc.tm_mday);
         return std::string("110101") + date + "123X";
     }

@@ -249,13 +249,16 @@ TEST_F(PerfCPUTest, UsageAveragesAndTheAbsentTotal) {
 
 TEST_F(PerfCPUTest, TwoWaitingRecordsCarryTheirOwnSections) {
     std::mutex gate;
-    std::unique_lock hold(gate);
+    std::unique_lock hold(gate, std::defer_lock);
     Quorvel::Perf::PerfAnalyzerFrame::SetDrainObserver([&](const FrameData& r) {
         { std::lock_guard wait(gate); }  // the drain waits here while the test holds it
         std::lock_guard lock(mutex_);
         records_.push_back(r);
     });
     ASSERT_TRUE(Start(kThreadReply));
+    // Taken after the start: the drain waits for the gate holding the ring's
+    // and the observer's locks, so the test takes neither while holding it.
+    hold.lock();
     Frame(600);  // sample 0: the logic thread takes it and waits
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     Section("first", 3000000);
