@@ -6,7 +6,7 @@
 #
 #   ./run.sh [--scenario NAME|list] [--target mainland|overseas]
 #            [--server-config FILE] [--fail-version N] [--fail-manifest N]
-#            [--fail-bundle N] [--fail-report N] [--fail-init-info N]
+#            [--fail-bundle N] [--fail-report N] [--fail-init-info N] [--limit-code N]
 #            [--agreement-version N] [--perf-switches LIST] [--time-scale X]
 #            [--fresh] [--help]
 #            [-- PLAYER FLAGS...]
@@ -20,6 +20,7 @@
 #   --fail-bundle N    the first N module-download attempts fail
 #   --fail-report N    the first N launch-report requests fail
 #   --fail-init-info N the first N server-configuration requests fail
+#   --limit-code N     the backend's limit answer for its demo accounts (1)
 #   --agreement-version N  the agreement version the backend reports (1)
 #   --perf-switches L  the analyzer's switch reply closes these ids ("-1": off)
 #   --time-scale X     game-time speed of the player (retry waits), default 1
@@ -35,7 +36,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 usage() {
-  sed -n '7,28p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '7,29p' "$0" | sed 's/^# \{0,1\}//'
 }
 bad_usage() {
   echo "run.sh: $*" >&2
@@ -48,7 +49,7 @@ count() {
 }
 
 FAIL_VERSION=0 FAIL_MANIFEST=0 FAIL_BUNDLE=0 FAIL_REPORT=0 FAIL_INIT_INFO=0
-TIME_SCALE=1 FRESH=0 SCENARIO="" TARGET=mainland SERVER_CONFIG="" AGREEMENT_VERSION=1 PERF_SWITCHES=""
+LIMIT_CODE=1 TIME_SCALE=1 FRESH=0 SCENARIO="" TARGET=mainland SERVER_CONFIG="" AGREEMENT_VERSION=1 PERF_SWITCHES=""
 PLAYER_ARGS=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -64,6 +65,7 @@ while [ $# -gt 0 ]; do
     --fail-bundle) count "$1" "${2:-}"; FAIL_BUNDLE=$2; shift 2 ;;
     --fail-report) count "$1" "${2:-}"; FAIL_REPORT=$2; shift 2 ;;
     --fail-init-info) count "$1" "${2:-}"; FAIL_INIT_INFO=$2; shift 2 ;;
+    --limit-code) count "$1" "${2:-}"; LIMIT_CODE=$2; shift 2 ;;
     --agreement-version) count "$1" "${2:-}"; AGREEMENT_VERSION=$2; shift 2 ;;
     --perf-switches) [ $# -ge 2 ] || bad_usage "--perf-switches needs a list"; PERF_SWITCHES=$2; shift 2 ;;
     --time-scale) [ $# -ge 2 ] || bad_usage "--time-scale needs a value"; TIME_SCALE=$2; shift 2 ;;
@@ -130,7 +132,8 @@ trap 'exit 143' TERM
 BACKEND_ARGS=(--content "$BUILD_DIR/sample/content" --port 0 --port-file "$PORT_FILE"
   --fail-version $((FAIL_VERSION * 2)) --fail-manifest $((FAIL_MANIFEST * 2))
   --fail-bundle $((FAIL_BUNDLE * 3)) --fail-report "$FAIL_REPORT"
-  --fail-init-info "$FAIL_INIT_INFO" --agreement-version "$AGREEMENT_VERSION")
+  --fail-init-info "$FAIL_INIT_INFO" --agreement-version "$AGREEMENT_VERSION"
+  --limit-code "$LIMIT_CODE")
 [ -n "$SERVER_CONFIG" ] && BACKEND_ARGS+=(--app-server-config "$SERVER_CONFIG")
 # The payment scenarios on the Linux payment SDK: pay items 2, 3 and 4 (unless
 # --server-config names others), no simulation, the orders kept for the next run.

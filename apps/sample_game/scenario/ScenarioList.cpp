@@ -37,6 +37,8 @@ platform::Task<void> KeepSessionScenario(ScenarioRun& run);
 platform::Task<void> StoredTokenScenario(ScenarioRun& run);
 platform::Task<void> ExpireTokenScenario(ScenarioRun& run);
 platform::Task<void> ApiPasswordScenario(ScenarioRun& run);
+platform::Task<void> LoginWindowScenario(ScenarioRun& run);
+platform::Task<void> LoginWindowClosedScenario(ScenarioRun& run);
 platform::Task<void> ComplianceMinorScenario(ScenarioRun& run);
 platform::Task<void> ComplianceAdultScenario(ScenarioRun& run);
 
@@ -170,6 +172,13 @@ const ScenarioEntry kScenarios[] = {
      "the game's own screen: an API password login of the backend's demo account; a wrong "
      "password fails",
      &ApiPasswordScenario},
+    {"login-window",
+     "overseas, no stored session, no automatic guest: ZeltoAccount::Login opens the login "
+     "window; the UI walk logs in there (password or guest); the callable succeeds once",
+     &LoginWindowScenario},
+    {"login-window-closed",
+     "as login-window, the UI walk closes the window: the callable answers the cancel once",
+     &LoginWindowClosedScenario},
     {"compliance-minor",
      "the real-name view after a password login (the UI walk -- --ui-script "
      "scripts/ui/realname-minor.json): a short id toasts, a minor's id starts the countdown; "

@@ -11,12 +11,20 @@
 //                  check sent again.
 //   api-password   the game's own login screen: an API password login of
 //                  the backend's demo account.
+//   login-window   no stored session, no automatic guest item: ZeltoAccount::
+//                  Login opens the login window and a person (the UI walk
+//                  of --ui-script) logs in there; passes when the game's
+//                  callable succeeded once and the window closed.
+//   login-window-closed  the same, the person closes the window: the
+//                  callable answers the cancel once.
 // No line shows a token, a password or a guest id.
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "apps/sample_game/scenario/ScenarioRun.h"
+#include "platform/engine/Awaitables.h"
+#include "platform/engine/Player.h"
 #include "platform/base/Format.h"
 #include "sdk/account/AccountService.h"
 #include "sdk/account/ZeltoAccount.h"
@@ -103,7 +111,47 @@ platform::Task<void> GuestLogin(ScenarioRun& run, bool logout) {
     run.Check(!module->InnerToken() && !module->Profile(), "no token and no profile are held");
 }
 
+// How long a person (the walk) has for the window, in real time.
+constexpr std::int64_t kWindowLimitMs = 90000;
+
+// ZeltoAccount::Login with the window: its answers, once the callable was
+// answered and a second has passed without another answer.
+platform::Task<std::shared_ptr<LoginAnswers>> LoginThroughTheWindow(ScenarioRun& run) {
+    Account::ZeltoAccount::SetDebugLog(true);
+    run.Step("no stored session: ZeltoAccount::Login opens the login window");
+    LogLineCounter opened("[LoginUI] Open");
+    auto answers = std::make_shared<LoginAnswers>();
+    Account::ZeltoAccount::Login(AnswersInto<Account::LoginCallable>(run, answers));
+    co_await run.WaitFor([&opened] { return opened.Count() > 0; }, kLoginLimitMs, "the login window opened");
+    run.Step("the person in front of the window (the UI walk) answers it");
+    co_await run.WaitFor(Answered(answers), kWindowLimitMs, "the game's callable was answered");
+    const auto answeredAt = answers->successes + answers->failures;
+    co_await platform::DelayRealtime(1000);  // a second answer would come in this time
+    run.Check(answers->successes + answers->failures == answeredAt && answeredAt == 1,
+              "the callable was answered once");
+    run.Check(opened.Count() == 1, "the window opened once");
+    run.Check(platform::Player::Current().FindRoots("ZeltoLoginView").empty(), "the window is closed");
+    co_return answers;
+}
+
 }  // namespace
+
+platform::Task<void> LoginWindowScenario(ScenarioRun& run) {
+    const auto answers = co_await LoginThroughTheWindow(run);
+    run.Check(answers->successes == 1, "the login succeeded");
+    const auto module = AccountModule();
+    run.Check(module && module->InnerToken() && module->Profile() &&
+                  module->Profile()->UserID() == answers->userId,
+              "the session holds the token and the profile of user " + answers->userId);
+}
+
+platform::Task<void> LoginWindowClosedScenario(ScenarioRun& run) {
+    const auto answers = co_await LoginThroughTheWindow(run);
+    run.Check(answers->failures == 1 && answers->error.rfind("-101 ", 0) == 0,
+              "the callable heard the cancel (-101)");
+    const auto module = AccountModule();
+    run.Check(module && !module->InnerToken(), "no session is held");
+}
 
 platform::Task<void> AutoGuestScenario(ScenarioRun& run) {
     co_await GuestLogin(run, true);

@@ -30,11 +30,6 @@ Core::AppServerConfigPtr ServerConfig() {
     return configuration ? configuration->ServerConfig() : nullptr;
 }
 
-std::vector<std::shared_ptr<Core::IExtraConfig>> ExtraConfigs() {
-    const auto configuration = Configuration();
-    return configuration ? configuration->ExraConfigs() : std::vector<std::shared_ptr<Core::IExtraConfig>>{};
-}
-
 std::string Localized(const std::string& key) {
     const auto localization = Core::ModuleRegister::Service().Get<Core::IRegisterLocalization>(
         Core::ServiceIdentifier::Localization);

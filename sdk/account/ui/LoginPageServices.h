@@ -2,7 +2,7 @@
 // What the login pages read of the SDK, looked up in the module registry at
 // every use: the service target (Mainland when no configuration is
 // registered), the stored server configuration (null before the first
-// fetch), the game's extra configurations and the account texts (the key
+// fetch) and the account texts (the key
 // itself without a localization module). Main thread.
 #include <memory>
 #include <string>
@@ -23,7 +23,6 @@ namespace LoginPages {
 Core::ServiceTarget Target();
 bool IsMainland();
 Core::AppServerConfigPtr ServerConfig();
-std::vector<std::shared_ptr<Core::IExtraConfig>> ExtraConfigs();
 std::string Localized(const std::string& key);
 
 // The one failure toast of a bad input: the localized key, 1 second.

@@ -11,6 +11,7 @@
 #include "sdk/account/Logger.h"
 #include "sdk/account/ZeltoAccount.h"
 #include "sdk/core/ZeltoSdk.h"
+#include "tests/support/sdk/DevBackendSdk.h"
 #include "tests/support/sdk/SdkFixture.h"
 
 namespace {
@@ -27,21 +28,9 @@ protected:
     }
     void SetUp() override {
         SdkFixture::SetUp();
-        devserver::DevServerOptions options;
-        options.contentFolder = assetsDir_.Path();
-        options.out = [](const std::string&) {};
-        options.keepAliveSeconds = 1;
-        server_ = std::make_unique<devserver::DevServer>(options);
-        server_->Start();
-        Core::ServiceApiSettings::SetDevelopLocal(server_->BaseUrl(), server_->BaseUrl());
-        auto config = std::make_shared<Core::ZeltoConfiguration>("app-42", Core::ServiceTarget::Overseas);
-        config->Environment = Core::ServiceEnvironment::DevelopLocal;
-        config->Channel = "official";
-        Core::RegisterCoreModules();
-        service_ = std::make_shared<AccountService>();
-        Core::ModuleRegister::Service().Register(service_);
-        Core::ZeltoInitializer::Start(config);
-        Logger::SetEnable(true);
+        auto sdk = testsupport::DevBackendSdk::Start(assetsDir_.Path(), Core::ServiceTarget::Overseas);
+        server_ = std::move(sdk.server);
+        service_ = std::move(sdk.service);
     }
     void TearDown() override {
         DestroyPlayer();
