@@ -9,6 +9,7 @@
 
 #include "devserver/DevServer.h"
 #include "platform/ui/FontMetrics.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TypeRegistry.h"
