@@ -150,7 +150,7 @@ platform::Task<void> LoginWindowClosedScenario(ScenarioRun& run) {
     run.Check(answers->failures == 1 && answers->error.rfind("-101 ", 0) == 0,
               "the callable heard the cancel (-101)");
     const auto module = AccountModule();
-    run.Check(module && !module->InnerToken(), "no session is held");
+    run.Check(module && !module->Profile(), "no login completed (no profile)");
 }
 
 platform::Task<void> AutoGuestScenario(ScenarioRun& run) {
