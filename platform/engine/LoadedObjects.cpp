@@ -21,9 +21,11 @@ struct Table {
     std::atomic<std::int32_t> nextId{1};
 };
 
+// Never destroyed: holders in other static storage (resource caches) end
+// their registrations during the process's exit.
 Table& T() {
-    static Table table;
-    return table;
+    static Table* table = new Table;
+    return *table;
 }
 
 }  // namespace
