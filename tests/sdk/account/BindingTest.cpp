@@ -19,8 +19,7 @@ using namespace Quorvel::Sdk::Account;
 namespace Core = Quorvel::Sdk::Core;
 using Core::ServiceTarget;
 
-const std::string kConfig =
-    R"({"app_auth_item":[{"category":5,"enable":true},{"category":9,"enable":true}],"app_pay_item":[]})";
+const std::string kConfig = testsupport::AccountFlowFixture::kGuestAndPhoneConfig;
 const std::string kCodeWrong = R"({"code":30001,"message":"verification code is wrong"})";
 
 class BindingTest : public testsupport::AccountFlowFixture {

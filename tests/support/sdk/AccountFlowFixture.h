@@ -28,6 +28,11 @@
 namespace testsupport {
 
 class AccountFlowFixture : public NetworkFixture {
+public:
+    // A server configuration with the guest and phone login items.
+    static constexpr const char* kGuestAndPhoneConfig =
+        R"({"app_auth_item":[{"category":5,"enable":true},{"category":9,"enable":true}],"app_pay_item":[]})";
+
 protected:
     void SetUp() override {
         NetworkFixture::SetUp();
