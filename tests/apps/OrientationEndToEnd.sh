@@ -21,11 +21,7 @@ runsh() {
   set -e
   [ "$code" -eq 0 ] || fail "run.sh $* exited with $code"
 }
-# png_size FILE: "W H" from the IHDR chunk.
-png_size() {
-  head -c 8 "$1" | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a' || fail "$1 is not a PNG"
-  od -An -tu1 -j16 -N8 "$1" | awk '{print $3 * 256 + $4, $7 * 256 + $8}'
-}
+. "$ROOT/tests/apps/PngSize.sh"
 
 runsh --scenario privacy -- --frames "$FRAMES" --frame-every 600 --screen 960x540 \
   --ui-script "$ROOT/scripts/ui/privacy-agree.json"
@@ -35,7 +31,8 @@ for shot in "consent-landscape 960 540" "consent-portrait 540 960"; do
   set -- $shot
   f="$FRAMES/shot-$1.png"
   [ -s "$f" ] || fail "missing $f"
-  [ "$(png_size "$f")" = "$2 $3" ] || fail "$f is not $2x$3 ($(png_size "$f"))"
+  size=$(png_size "$f")
+  [ "$size" = "$2 $3" ] || fail "$f is not $2x$3 ($size)"
 done
 
 runsh --scenario sdk-config -- --orientation portrait --screen 960x540 --frames "$WORK/frames2" \
