@@ -186,8 +186,6 @@ GAME_ARGS=(--game-arg "target=$TARGET")
 GAME_ARGS+=(--game-arg "analytics_key_file=$ANALYTICS_KEY_FILE")
 # The sandbox payment runs in the SDK's Invitation environment.
 [ "$SCENARIO" = pay-sandbox ] && GAME_ARGS+=(--game-arg "environment=invitation")
-# The spending-limit alert needs a compliance module: the sample game's stand-in.
-[ "$SCENARIO" = pay-limit ] && GAME_ARGS+=(--game-arg "compliance=standin")
 
 [ "$QUIET" -eq 1 ] || echo "[run] player against $BASE_URL, data in $DATA_DIR"
 # One run of the player (extra flags appended); its exit code in PLAYER_EXIT.

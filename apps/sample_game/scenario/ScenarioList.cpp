@@ -65,8 +65,8 @@ const ScenarioEntry kScenarios[] = {
      "announcement marked read reads as read",
      &OperationsScenario},
     {"help",
-     "the game opens the help page (signed out); the wrapper's line shows the site and the "
-     "masked members; the contact-us notification opens it too",
+     "a guest signs in, the game opens the help page; the wrapper's line shows the site and "
+     "the masked members; the contact-us notification opens it too",
      &HelpScenario},
     {"perf-start",
      "the game starts the analyzer: remote switches, features in table order, ten 0.5 s "
