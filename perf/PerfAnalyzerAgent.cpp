@@ -13,7 +13,9 @@
 #include "perf/capture/PerfAnalyzerNetwork.h"
 #include "perf/capture/PerfAnalyzerPacketLossRate.h"
 #include "perf/capture/device/DeviceInfoManager.h"
+#include "perf/report/PerfAnalyzerResourceCategory.h"
 #include "perf/report/PerfAnalyzerSaveReport.h"
+#include "perf/report/PerfAnalyzerScreenShot.h"
 #include "platform/engine/Cancellation.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/Scheduler.h"
@@ -85,6 +87,22 @@ void PerfAnalyzerAgent::LoginScene(const std::string& scene) {
 void PerfAnalyzerAgent::SetReportSign(const std::string& reportSign) {
     if (gIsInit)
         PerfAnalyzer::OnSetReportSign(reportSign);
+}
+
+void PerfAnalyzerAgent::StartResourceAssetsCheck() {
+    if (gIsInit)
+        PerfAnalyzerResourceCategory::OnStartResourceAssetsCheck();
+}
+
+void PerfAnalyzerAgent::ScreenShot() {
+    if (gIsInit)
+        PerfAnalyzerScreenShot::OnScreenShot();
+}
+
+void PerfAnalyzerAgent::SetScreenShotCallBack(
+    std::function<void(std::shared_ptr<platform::ui::Texture2D>)> callBack) {
+    if (gIsInit)
+        PerfAnalyzerScreenShot::OnSetScreenShotCallBack(std::move(callBack));
 }
 
 void PerfAnalyzerAgent::SetPlayerId(const std::string& id) {

@@ -16,6 +16,9 @@
 #include "perf/capture/PerfAnalyzerModel.h"
 #include "perf/capture/PerfAnalyzerNetwork.h"
 #include "perf/capture/PerfAnalyzerPacketLossRate.h"
+#include "perf/report/PerfAnalyzerReportSign.h"
+#include "perf/report/PerfAnalyzerResourceCategory.h"
+#include "perf/report/PerfAnalyzerScreenShot.h"
 #include "perf/report/PerfAnalyzerSerialize.h"
 
 namespace Quorvel::Perf {
@@ -45,6 +48,9 @@ void RegisterPerfAnalyzerFeatures() {
     RegisterCustomFrameFeature();
     RegisterCustomLabelFeature();
     RegisterCustomAreaTagFeature();
+    RegisterReportSignFeature();
+    RegisterResourceCategoryFeature();
+    RegisterScreenShotFeature();
 }
 
 }  // namespace Quorvel::Perf

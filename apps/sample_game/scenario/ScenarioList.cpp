@@ -39,6 +39,8 @@ platform::Task<void> ExpireTokenScenario(ScenarioRun& run);
 platform::Task<void> ApiPasswordScenario(ScenarioRun& run);
 platform::Task<void> LoginWindowScenario(ScenarioRun& run);
 platform::Task<void> LoginWindowClosedScenario(ScenarioRun& run);
+platform::Task<void> AccountOpsScenario(ScenarioRun& run);
+platform::Task<void> DeleteScenario(ScenarioRun& run);
 platform::Task<void> ComplianceMinorScenario(ScenarioRun& run);
 platform::Task<void> ComplianceAdultScenario(ScenarioRun& run);
 
@@ -67,8 +69,8 @@ const ScenarioEntry kScenarios[] = {
      "announcement marked read reads as read",
      &OperationsScenario},
     {"help",
-     "the game opens the help page (signed out); the wrapper's line shows the site and the "
-     "masked members; the contact-us notification opens it too",
+     "a guest signs in, the game opens the help page; the wrapper's line shows the site and "
+     "the masked members; the contact-us notification opens it too",
      &HelpScenario},
     {"perf-start",
      "the game starts the analyzer: remote switches, features in table order, ten 0.5 s "
@@ -179,14 +181,22 @@ const ScenarioEntry kScenarios[] = {
     {"login-window-closed",
      "as login-window, the UI walk closes the window: the callable answers the cancel once",
      &LoginWindowClosedScenario},
+    {"account-ops",
+     "mainland: an API login by SMS code; the first heartbeat 0.5 s after it, the binding "
+     "status, the profile refreshed; logout, and no heartbeat after it",
+     &AccountOpsScenario},
+    {"delete",
+     "mainland: the deletion with its code (the deadline while signed in, then the logout); a "
+     "login again meets the cooling-off interrupt, the game revokes and continues",
+     &DeleteScenario},
     {"compliance-minor",
-     "the real-name view after a password login (the UI walk -- --ui-script "
+     "the real-name view after the mainland sign-in by code (the UI walk -- --ui-script "
      "scripts/ui/realname-minor.json): a short id toasts, a minor's id starts the countdown; "
      "the 60 s warning and the time-up dialog are pressed",
      &ComplianceMinorScenario},
     {"compliance-adult",
-     "the real-name view after a password login (-- --ui-script scripts/ui/realname-adult.json): "
-     "an adult's id, one result, no poll or countdown",
+     "the real-name view after the mainland sign-in by code (-- --ui-script "
+     "scripts/ui/realname-adult.json): an adult's id, one result, no poll or countdown",
      &ComplianceAdultScenario},
 };
 
