@@ -13,6 +13,7 @@
 #include "perf/capture/PerfAnalyzerNetwork.h"
 #include "perf/capture/PerfAnalyzerPacketLossRate.h"
 #include "perf/capture/device/DeviceInfoManager.h"
+#include "perf/report/PerfAnalyzerResourceCategory.h"
 #include "perf/report/PerfAnalyzerSaveReport.h"
 #include "platform/engine/Cancellation.h"
 #include "platform/engine/Player.h"
@@ -85,6 +86,11 @@ void PerfAnalyzerAgent::LoginScene(const std::string& scene) {
 void PerfAnalyzerAgent::SetReportSign(const std::string& reportSign) {
     if (gIsInit)
         PerfAnalyzer::OnSetReportSign(reportSign);
+}
+
+void PerfAnalyzerAgent::StartResourceAssetsCheck() {
+    if (gIsInit)
+        PerfAnalyzerResourceCategory::OnStartResourceAssetsCheck();
 }
 
 void PerfAnalyzerAgent::SetPlayerId(const std::string& id) {
