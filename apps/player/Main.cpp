@@ -26,6 +26,7 @@
 #include "apps/player/PlayerFlags.h"
 #include "apps/player/SplashScene.h"
 #include "apps/player/StageProgress.h"
+#include "apps/player/StartUpRegistration.h"
 #include "apps/player/UiWalk.h"
 #include "analytics/AnalyticsModules.h"
 #include "host/android/AccountWrapper.h"
@@ -81,10 +82,9 @@ constexpr int kWalkFailedExitCode = 5;
 // The screen as PNG files: every N frames and the walk's shots. Main thread.
 class FrameOutput {
 public:
-    FrameOutput(platform::Player& player, std::shared_ptr<platform::ui::Font> font,
+    FrameOutput(platform::Player& player, platform::ui::SoftwareRenderer& renderer,
                 std::filesystem::path folder, int every)
-        : player_(player), renderer_(std::move(font)), folder_(std::move(folder)), every_(every) {
-        renderer_.Install(player_);
+        : player_(player), renderer_(renderer), folder_(std::move(folder)), every_(every) {
         renderer_.onFrame = [this](const platform::ui::RenderedFrame& frame) { Write(frame); };
     }
     // Before a frame: asks for it when it is due or a shot waits.
@@ -114,7 +114,7 @@ private:
     }
 
     platform::Player& player_;
-    platform::ui::SoftwareRenderer renderer_;
+    platform::ui::SoftwareRenderer& renderer_;
     std::filesystem::path folder_;
     int every_;
     std::vector<std::string> shots_;
@@ -270,23 +270,8 @@ int main(int argc, char** argv) {
     for (const auto& [key, value] : flags.gameArgs)
         std::cout << "[player] game argument " << key << "=" << value << std::endl;
 
-    // Start-up registration of the Android side, the SDK core and the UI.
-    host::android::RegisterCoreClasses();
-    host::android::RegisterAccountClasses();
-    host::android::DeviceInfoClass::Register();
-    host::android::event_analyzer::RegisterEventAnalyzer();
-    Quorvel::Sdk::Core::RegisterCoreModules();
-    Quorvel::Sdk::Account::RegisterModuleImpl::PreRegisterModule();
-    Quorvel::Analytics::RegisterAnalyticsModules();
-    Quorvel::Sdk::Payments::RegisterPaymentModules();
-    platform::ui::RegisterUiTypes();
-    Quorvel::Sdk::Account::RegisterAccountUi();
-    // Before the game's ZeltoInitializer::Start: no fallback agreement service.
-    Quorvel::Sdk::Privacy::RegisterPrivacyModules();
-    Quorvel::Sdk::Privacy::RegisterPrivacyUiTypes();
-    Quorvel::Sdk::Payments::RegisterPaymentUiTypes();
-    host::android::RegisterCustomerServiceClasses();
-    host::android::RegisterPaymentClasses();
+    // Start-up registration of the Android side, the SDK modules and the UI.
+    player::RegisterStartUp();
     host::android::PayWrapper::Instance().SetDelayMs(flags.payDelayMs);
     if (!flags.payOutcome.empty()) {
         const auto outcome = host::android::PayOutcome::Parse(flags.payOutcome);
@@ -297,11 +282,6 @@ int main(int argc, char** argv) {
         }
         host::android::PayWrapper::Instance().SetOutcome(*outcome);
     }
-    Quorvel::Sdk::Customer::RegisterCustomerServiceModules();
-    host::android::RegisterComplianceClasses();
-    Quorvel::Sdk::Compliance::RegisterComplianceModules();
-    Quorvel::Sdk::Compliance::RegisterComplianceUiTypes();
-    Quorvel::Perf::RegisterPerfAnalyzerFeatures();
     if (flags.perfConsole)
         player::InstallPerfConsole();
 
@@ -317,9 +297,17 @@ int main(int argc, char** argv) {
         }
         player.Log().Warning(std::string("[player] ") + e.what() + "; texts use fixed metrics");
     }
+    // The renderer draws only the frames asked for (the frame files, a
+    // screen capture); without one the screen cannot be read back.
+    std::unique_ptr<platform::ui::SoftwareRenderer> renderer;
+    if (font) {
+        renderer = std::make_unique<platform::ui::SoftwareRenderer>(font);
+        renderer->Install(player);
+    }
+    player.Facts().supportsAsyncGPUReadback = renderer != nullptr;
     std::unique_ptr<FrameOutput> frames;
     if (!flags.framesFolder.empty()) {
-        frames = std::make_unique<FrameOutput>(player, font, flags.framesFolder, flags.frameEvery);
+        frames = std::make_unique<FrameOutput>(player, *renderer, flags.framesFolder, flags.frameEvery);
         std::cout << "[player] frames to " << flags.framesFolder.string() << " every "
                   << flags.frameEvery << " frames, screen " << platform::ui::Screen::Width() << "x"
                   << platform::ui::Screen::Height() << std::endl;
