@@ -12,7 +12,6 @@
 #include "sdk/account/Logger.h"
 #include "sdk/account/ZeltoAccount.h"
 #include "sdk/core/ZeltoSdk.h"
-#include "tests/support/sdk/DevBackendSdk.h"
 #include "tests/support/sdk/SdkFixture.h"
 
 namespace {
@@ -20,23 +19,30 @@ namespace {
 using namespace Quorvel::Sdk::Account;
 namespace Core = Quorvel::Sdk::Core;
 
-class LoginEndToEndTest : public testsupport::SdkFixture {
+class LoginEndToEndTest : public testsupport::RealClockSdkFixture {
 protected:
-    platform::PlayerOptions MakeOptions() override {
-        auto options = SdkFixture::MakeOptions();
-        options.manualClock = false;
-        return options;
-    }
     void SetUp() override {
-        SdkFixture::SetUp();
-        auto sdk = testsupport::DevBackendSdk::Start(assetsDir_.Path(), Target());
-        server_ = std::move(sdk.server);
-        service_ = std::move(sdk.service);
+        RealClockSdkFixture::SetUp();
+        devserver::DevServerOptions options;
+        options.contentFolder = assetsDir_.Path();
+        options.out = [](const std::string&) {};
+        options.keepAliveSeconds = 1;
+        server_ = std::make_unique<devserver::DevServer>(options);
+        server_->Start();
+        Core::ServiceApiSettings::SetDevelopLocal(server_->BaseUrl(), server_->BaseUrl());
+        auto config = std::make_shared<Core::ZeltoConfiguration>("app-42", Target());
+        config->Environment = Core::ServiceEnvironment::DevelopLocal;
+        config->Channel = "official";
+        Core::RegisterCoreModules();
+        service_ = std::make_shared<AccountService>();
+        Core::ModuleRegister::Service().Register(service_);
+        Core::ZeltoInitializer::Start(config);
+        Logger::SetEnable(true);
     }
     void TearDown() override {
         DestroyPlayer();
         server_.reset();
-        SdkFixture::TearDown();
+        RealClockSdkFixture::TearDown();
     }
     virtual Core::ServiceTarget Target() const { return Core::ServiceTarget::Overseas; }
     // Runs an API login to its answer: "" for a success, else the code.
