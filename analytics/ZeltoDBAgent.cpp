@@ -6,6 +6,7 @@
 #include "analytics/ZeltoDBSDK.h"
 #include "analytics/abtest/ABTestNetworkComponent.h"
 #include "analytics/abtest/ABTestService.h"
+#include "analytics/heatmap/HeatMapService.h"
 #include "platform/base/ServerUrl.h"
 #include "platform/engine/Player.h"
 
@@ -183,6 +184,45 @@ std::string ZeltoDBAgent::GetAppType() {
 }
 void ZeltoDBAgent::Reset() {
     EnsureSetUp();
+}
+
+void ZeltoDBAgent::HeatMapStart(float interval) {
+    EnsureSetUp();
+    auto& collector = HeatMapService::Instance().screenInputAnalysis();
+    collector.TriggerInterval(interval);
+    collector.StartAnalysis();
+}
+void ZeltoDBAgent::HeatMapInterval(float interval) {
+    EnsureSetUp();
+    HeatMapService::Instance().TriggerInterval(interval);
+}
+void ZeltoDBAgent::HeatMapStop() {
+    EnsureSetUp();
+    HeatMapService::Instance().Stop();
+}
+void ZeltoDBAgent::HeatMapAddIgnoreScene(const std::string& sceneName) {
+    EnsureSetUp();
+    HeatMapService::Instance().AddIgnoreScene(sceneName);
+}
+void ZeltoDBAgent::HeatMapRemoveIgnoreScene(const std::string& sceneName) {
+    EnsureSetUp();
+    HeatMapService::Instance().RemoveIgnoreScene(sceneName);
+}
+void ZeltoDBAgent::HeatMapAddAllowedScene(const std::string& sceneName) {
+    EnsureSetUp();
+    HeatMapService::Instance().AddAllowedScene(sceneName);
+}
+void ZeltoDBAgent::HeatMapRemoveAllowedScene(const std::string& sceneName) {
+    EnsureSetUp();
+    HeatMapService::Instance().RemoveAllowedScene(sceneName);
+}
+void ZeltoDBAgent::HeatMapClearIgnoreScenes() {
+    EnsureSetUp();
+    HeatMapService::Instance().ClearIgnoreScenes();
+}
+void ZeltoDBAgent::HeatMapClearAllowedScenes() {
+    EnsureSetUp();
+    HeatMapService::Instance().ClearAllowedScenes();
 }
 
 }  // namespace Quorvel::Analytics

@@ -55,6 +55,17 @@ public:
     static std::string GetAppType();
     static void Reset();
 
+    // The click collector's controls (HeatMapService).
+    static void HeatMapStart(float interval);  // interval > 0 sets the throttle once it exists
+    static void HeatMapInterval(float interval);
+    static void HeatMapStop();
+    static void HeatMapAddIgnoreScene(const std::string& sceneName);
+    static void HeatMapRemoveIgnoreScene(const std::string& sceneName);
+    static void HeatMapAddAllowedScene(const std::string& sceneName);
+    static void HeatMapRemoveAllowedScene(const std::string& sceneName);
+    static void HeatMapClearIgnoreScenes();
+    static void HeatMapClearAllowedScenes();
+
     // Runs the static set-up when it has not run (or failed). Throws its error.
     static void EnsureSetUp();
     static bool IsSetUp();

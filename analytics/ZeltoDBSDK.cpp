@@ -1,6 +1,7 @@
 #include "analytics/ZeltoDBSDK.h"
 
 #include "analytics/ZeltoDBAgent.h"
+#include "analytics/heatmap/HeatMapService.h"
 
 namespace Quorvel::Analytics {
 
@@ -107,6 +108,41 @@ void ZeltoDBSDK::Flush() {
 
 void ZeltoDBSDK::Reset() {
     ZeltoDBAgent::Reset();
+}
+
+void ZeltoDBSDK::StartHeatMapAnalysis(float interval) {
+    HeatMapService::Instance();
+    ZeltoDBAgent::HeatMapStart(interval);
+}
+void ZeltoDBSDK::SetHeatMapInterval(float interval) {
+    HeatMapService::Instance();
+    ZeltoDBAgent::HeatMapInterval(interval);
+}
+void ZeltoDBSDK::StopHeatMapAnalysis() {
+    HeatMapService::Instance();
+    ZeltoDBAgent::HeatMapStop();
+}
+void ZeltoDBSDK::AddHeatMapIgnoreScene(const std::string& sceneName) {
+    HeatMapService::Instance();
+    ZeltoDBAgent::HeatMapAddIgnoreScene(sceneName);
+}
+void ZeltoDBSDK::RemoveHeatMapIgnoreScene(const std::string& sceneName) {
+    HeatMapService::Instance();
+    ZeltoDBAgent::HeatMapRemoveIgnoreScene(sceneName);
+}
+void ZeltoDBSDK::AddHeatMapAllowedScene(const std::string& sceneName) {
+    HeatMapService::Instance();
+    ZeltoDBAgent::HeatMapAddAllowedScene(sceneName);
+}
+void ZeltoDBSDK::RemoveHeatMapAllowedScene(const std::string& sceneName) {
+    HeatMapService::Instance();
+    ZeltoDBAgent::HeatMapRemoveAllowedScene(sceneName);
+}
+void ZeltoDBSDK::HeatMapClearIgnoreScenes() {
+    HeatMapService::Instance().ClearIgnoreScenes();
+}
+void ZeltoDBSDK::HeatMapClearAllowedScenes() {
+    HeatMapService::Instance().ClearAllowedScenes();
 }
 
 void ZeltoDBSDK::AttackInitEvent(bool isSuccess, const std::string& message) {

@@ -44,6 +44,20 @@ public:
     static void Flush();
     static void Reset();
 
+    // The click heat map (each makes the collector on first use). The first
+    // StartHeatMapAnalysis keeps the 0.25 s throttle (the collector's
+    // throttler does not exist before its first frame); later positive
+    // intervals set it. The two clears start no agent set-up.
+    static void StartHeatMapAnalysis(float interval);
+    static void SetHeatMapInterval(float interval);
+    static void StopHeatMapAnalysis();
+    static void AddHeatMapIgnoreScene(const std::string& sceneName);
+    static void RemoveHeatMapIgnoreScene(const std::string& sceneName);
+    static void AddHeatMapAllowedScene(const std::string& sceneName);
+    static void RemoveHeatMapAllowedScene(const std::string& sceneName);
+    static void HeatMapClearIgnoreScenes();
+    static void HeatMapClearAllowedScenes();
+
     // Raises OnInitCompleted when it has handlers (internal).
     static void AttackInitEvent(bool isSuccess, const std::string& message);
 };

@@ -1,6 +1,7 @@
 #include "devserver/ABTestBackend.h"
 
 #include <stdexcept>
+#include <thread>
 
 #include "analytics/variant/RequestSigning.h"
 #include "platform/base/Json.h"
@@ -39,8 +40,37 @@ void ABTestBackend::Install(DevServer& server) {
             res.set_content(R"({"code":401,"message":"bad signature"})", "application/json");
             return;
         }
+        if (const auto delay = delayMs_.load(); delay > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        if (mode_.load() == AnswerMode::NonJson) {
+            res.set_content("<html>experiments are resting</html>", "text/html");
+            return;
+        }
         res.set_content(answer_, "application/json");
     });
+}
+
+bool ABTestBackend::ParseAnswerMode(const std::string& text, AnswerMode& mode) {
+    if (text == "json")
+        mode = AnswerMode::Json;
+    else if (text == "non-json")
+        mode = AnswerMode::NonJson;
+    else
+        return false;
+    return true;
+}
+
+std::string ABTestBackend::SummaryLine() const {
+    const auto requests = Requests();
+    int accepted = 0;
+    std::string users;
+    for (const auto& r : requests) {
+        accepted += r.accepted ? 1 : 0;
+        if (!r.userId.empty() && users.find(r.userId) == std::string::npos)
+            users += (users.empty() ? "" : ", ") + r.userId;
+    }
+    return "abtest: " + std::to_string(requests.size()) + " request(s), " + std::to_string(accepted) +
+           " accepted" + (users.empty() ? "" : "; user ids " + users);
 }
 
 std::vector<ABTestRequest> ABTestBackend::Requests() const {

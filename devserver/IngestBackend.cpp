@@ -3,12 +3,37 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 #include "host/android/event_analyzer/CollectSignature.h"
 #include "platform/base/Text.h"
 
 namespace devserver {
+
+namespace {
+
+// "<path> \"<text>\" at (x, y)" of a heat-map click record.
+std::optional<std::string> ClickOf(const platform::OrderedJson& record) {
+    if (record.value("#event", std::string()) != "#page_btn_clicks")
+        return std::nullopt;
+    const auto it = record.find("properties");
+    if (it == record.end() || !it->is_object())
+        return std::nullopt;
+    const auto& p = *it;
+    const auto text = [&](const char* name) {
+        const auto m = p.find(name);
+        return m != p.end() && m->is_string() ? m->get<std::string>() : std::string();
+    };
+    const auto number = [&](const char* name) {
+        const auto m = p.find(name);
+        return m != p.end() && m->is_number_integer() ? std::to_string(m->get<long long>()) : std::string("?");
+    };
+    return text("#click_path") + " \"" + text("#click_text") + "\" at (" + number("#location_x") + ", " +
+           number("#location_y") + ")";
+}
+
+}  // namespace
 
 IngestBackend::IngestBackend(std::string keyId, std::string secret)
     : keyId_(std::move(keyId)), secret_(std::move(secret)) {}
@@ -23,7 +48,7 @@ void IngestBackend::Install(DevServer& server) {
         platform::OrderedJson j = {{"collects", s.collects}, {"records", s.records},
                                    {"duplicates", s.duplicates}, {"refusals", s.refusals},
                                    {"failed", s.failed}, {"types", s.perType},
-                                   {"events", s.perEvent}};
+                                   {"events", s.perEvent}, {"clicks", s.clicks}};
         res.set_content(j.dump(), "application/json");
     });
 }
@@ -58,6 +83,7 @@ void IngestBackend::Collect(DevServer& server, const httplib::Request& req, http
         res.set_content(R"({"code":400,"message":"no messages"})", "application/json");
         return;
     }
+    std::vector<std::string> clicks;
     {
         std::lock_guard lock(mutex_);
         ++summary_.collects;
@@ -71,10 +97,14 @@ void IngestBackend::Collect(DevServer& server, const httplib::Request& req, http
                 ++summary_.perEvent[record.value("#event", std::string())];
             if (!logIds_.insert(record.value("#log_id", std::string())).second)
                 ++summary_.duplicates;
+            else if (auto click = ClickOf(record))
+                clicks.push_back(*click);
             records_.push_back(record);
         }
+        summary_.clicks.insert(summary_.clicks.end(), clicks.begin(), clicks.end());
     }
     res.set_content(R"({"code":0})", "application/json");
+    for (const auto& click : clicks) server.Note("heat map click: " + click);
     server.Note(SummaryLine());
 }
 

@@ -6,7 +6,9 @@
 // and the answer is 200 {"code":0}. The "collect" failure kind answers 503.
 // After each request one summary line is printed; GET /devserver/ingest
 // answers the summary as JSON {"collects", "records", "duplicates",
-// "refusals", "failed", "types": {type: n}, "events": {name: n}}. Any thread.
+// "refusals", "failed", "types": {type: n}, "events": {name: n}, "clicks":
+// [...]}; each heat-map click record is also printed as it arrives
+// ("heat map click: <path> \"<text>\" at (x, y)"). Any thread.
 #include <map>
 #include <mutex>
 #include <set>
@@ -26,6 +28,8 @@ struct IngestSummary {
     int failed = 0;        // injected 503 answers
     std::map<std::string, int> perType;   // "Event", "UserMutation", ...
     std::map<std::string, int> perEvent;  // event name
+    // Each "#page_btn_clicks" record: "<path> \"<text>\" at (x, y)".
+    std::vector<std::string> clicks;
 };
 
 class IngestBackend {

@@ -25,6 +25,8 @@
 //   --fail-init-info-code CODE: the --fail-init-info failures answer 400
 //       {"code": CODE} (e.g. 31000) instead of 500
 //   --fail-collect N: the first N collects answer 503
+//   --abtest-answer json|non-json, --abtest-delay-ms N: the A/B service's
+//     answer to a signed request (default json) and its delay
 //   --abtest-experiments F: with the key file, the A/B service answers the
 //       experiments of this JSON array
 //
@@ -56,6 +58,7 @@ constexpr const char* kUsage =
     "[--fail-init-info N] [--fail-pay-config N] [--fail-pay-order N] [--fail-pay-verify N] "
     "[--pay-simulate on|off] [--pay-status N] [--pay-limit on|off] [--fail-init-info-code CODE] [--pay-state-file F] "
     "[--fail-collect N] [--analytics-key-file F] [--abtest-experiments F] "
+    "[--abtest-answer json|non-json] [--abtest-delay-ms N] "
     "[--app-server-config <JSON file>] [--report-delay-ms N] "
     "[--agreement-version N] [--agreement-mode ok|fail|hang] "
     "[--announcements list|no-list|broken-list] [--maintenance notice|empty|empty-id] "
@@ -103,6 +106,8 @@ int main(int argc, char** argv) {
     };
     std::string analyticsKeyFile;
     std::string abTestExperimentsFile;
+    auto abTestAnswer = devserver::ABTestBackend::AnswerMode::Json;
+    std::chrono::milliseconds abTestDelay{0};
     bool paySimulate = true;
     std::string stateFile;
     int payStatus = 2;
@@ -133,6 +138,13 @@ int main(int argc, char** argv) {
             analyticsKeyFile = value;
         } else if (flag == "--abtest-experiments") {
             abTestExperimentsFile = value;
+        } else if (flag == "--abtest-answer") {
+            if (!devserver::ABTestBackend::ParseAnswerMode(value, abTestAnswer))
+                return Usage("bad A/B answer " + value);
+        } else if (flag == "--abtest-delay-ms") {
+            if (!ParseCount(value, count))
+                return Usage("bad delay " + value);
+            abTestDelay = std::chrono::milliseconds(count);
         } else if (flag == "--perf-switches") {
             options.perfSwitches = value;
         } else if (flag == "--port-file") {
@@ -247,6 +259,8 @@ int main(int argc, char** argv) {
                 if (!in)
                     throw std::runtime_error("cannot read " + abTestExperimentsFile);
                 abTest = std::make_unique<devserver::ABTestBackend>(keyId, secret, text.str());
+                abTest->SetAnswerMode(abTestAnswer);
+                abTest->SetDelay(abTestDelay);
                 abTest->Install(server);
             }
         }
@@ -296,5 +310,7 @@ int main(int argc, char** argv) {
               << std::endl;
     if (ingest)
         std::cout << "[devserver] " << ingest->SummaryLine() << std::endl;
+    if (abTest)
+        std::cout << "[devserver] " << abTest->SummaryLine() << std::endl;
     return 0;
 }

@@ -74,6 +74,8 @@ bool UiWalk::RunStep(const WalkStep& step) {
             Fail(error);
     } else if (step.kind == "blur") {
         UiDriver::Blur();
+    } else if (step.kind == "tap") {
+        UiDriver::ClickAt({step.x, step.y});
     } else if (step.kind == "link") {
         if (!UiDriver::ClickLink(step.argument, &error))
             Fail(error);

@@ -8,6 +8,8 @@
 //   {"focus": "Root/Path"}, {"blur": true} select or deselect an input field
 //   {"toggle": "Root/Path"}                a click on a toggle
 //   {"link": "name"}                       a click on the named link of a link text
+//   {"tap": [x, y]}                        a click at a screen point (pixels, origin
+//                                         lower-left), whatever it reaches
 //   {"advance": 500}                       waits 500 ms of real time
 //   {"shot": "name"}                       the next frame written as shot-<name>.png
 //   {"expect": "text"}                     a visible label shows this text
@@ -22,10 +24,11 @@
 namespace player {
 
 struct WalkStep {
-    std::string kind;  // wait, click, type, focus, blur, toggle, link, advance, shot, expect
+    std::string kind;  // wait, click, type, focus, blur, toggle, link, tap, advance, shot, expect
     std::string argument;
     int frames = 600;       // wait: the frame limit
     std::int64_t ms = 0;    // advance
+    float x = 0, y = 0;     // tap
     // "click Root/Path", "type (5 characters)": for log lines.
     std::string Describe() const;
 };

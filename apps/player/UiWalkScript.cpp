@@ -16,6 +16,8 @@ std::string WalkStep::Describe() const {
         return "wait for " + argument + " (" + std::to_string(frames) + " frames)";
     if (kind == "blur")
         return "blur";
+    if (kind == "tap")
+        return "tap (" + std::to_string(static_cast<int>(x)) + ", " + std::to_string(static_cast<int>(y)) + ")";
     return kind + " " + argument;
 }
 
@@ -57,6 +59,13 @@ std::optional<std::vector<WalkStep>> ParseWalk(const std::string& text, std::str
                 }
                 step.ms = value.get<std::int64_t>();
             } else if (key == "blur") {
+            } else if (key == "tap") {
+                if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) {
+                    error = where + "\"tap\" is a point [x, y]";
+                    return std::nullopt;
+                }
+                step.x = value[0].get<float>();
+                step.y = value[1].get<float>();
             } else if (std::find(std::begin(kTextSteps), std::end(kTextSteps), key) != std::end(kTextSteps)) {
                 if (!value.is_string() || (key != "type" && value.get<std::string>().empty())) {
                     error = where + "\"" + key + "\" needs a text";

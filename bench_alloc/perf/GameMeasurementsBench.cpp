@@ -1,30 +1,37 @@
 // The cost of the game's own measurements: a value of a known recorder
 // code, a position inside one cell, and the 60 fps tick with the custom
 // recorders, labels and areas real (20 recorders set and the player moving
-// every frame), the closing frames apart. Heap allocations are counted
-// process-wide after a warm-up.
+// every frame), the closing frames apart, and the tick with every capture
+// row real. Heap allocations are counted process-wide after a warm-up.
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <string>
-#include <vector>
 
 #include "bench_alloc/AllocationCount.h"
 #include "bench_alloc/perf/AnalyzerBenchRun.h"
 #include "perf/PerfAnalyzerHost.h"
 #include "perf/PerfAnalyzerKey.h"
 #include "perf/UpdateRegister.h"
+#include "perf/capture/PerfAnalyzerBatteryLevel.h"
+#include "perf/capture/PerfAnalyzerCPU.h"
+#include "perf/capture/PerfAnalyzerCrash.h"
 #include "perf/capture/PerfAnalyzerCustomAreaTag.h"
 #include "perf/capture/PerfAnalyzerCustomFrame.h"
 #include "perf/capture/PerfAnalyzerCustomLabel.h"
 #include "perf/capture/PerfAnalyzerFrame.h"
+#include "perf/capture/PerfAnalyzerGCFrame.h"
+#include "perf/capture/PerfAnalyzerGFX.h"
+#include "perf/capture/PerfAnalyzerGUI.h"
+#include "perf/capture/PerfAnalyzerLog.h"
+#include "perf/capture/PerfAnalyzerMemory.h"
+#include "perf/capture/PerfAnalyzerModel.h"
+#include "perf/capture/PerfAnalyzerNetwork.h"
+#include "perf/capture/PerfAnalyzerPacketLossRate.h"
 
 namespace {
 
 using namespace Quorvel::Perf;
+using benchperf::GameLoad;
 using benchperf::Run;
+using benchperf::Ticker;
 
 void BM_SetCustomRecorderKnownCode(benchmark::State& state) {
     Run run({&RegisterFrameFeature, &RegisterCustomFrameFeature});
@@ -62,8 +69,8 @@ void BM_SetPointAndRotaInOneCell(benchmark::State& state) {
 BENCHMARK(BM_SetPointAndRotaInOneCell);
 
 // 60 fps frames with 20 recorders and a player walking a circle through
-// several cells, the drain on the host's pass; mean ns of every frame and
-// of the closing frames, allocations per frame after 16 samples.
+// several cells, the drain on the host's pass; plain and closing frames
+// apart, allocations per frame after 16 samples.
 void BM_PerfTickGameMeasurements(benchmark::State& state) {
     Run run({&RegisterFrameFeature, &RegisterCustomFrameFeature, &RegisterCustomLabelFeature,
              &RegisterCustomAreaTagFeature});
@@ -72,49 +79,37 @@ void BM_PerfTickGameMeasurements(benchmark::State& state) {
         state.SkipWithError("the analyzer did not start");
         return;
     }
-    std::vector<std::int32_t> codes;
-    for (int i = 0; i < 20; ++i)
-        codes.push_back(PerfAnalyzerKey::StringToHash("Game.Recorder." + std::to_string(i)));
     PerfAnalyzerAgent::SetCustomLabel("map", "desert");
     PerfAnalyzerAgent::SetCustomLabel("build", 1024);
-    constexpr std::int64_t kFrameNs[] = {16666667, 16666667, 16666666};
-    auto& clock = *run.player->Manual();
-    int frame = 0;
-    const auto tick = [&] {
-        const auto ns = kFrameNs[frame % 3];
-        clock.AdvanceRealtimeNs(ns);
-        const float a = static_cast<float>(frame % 2000) * 0.003f;
-        for (std::size_t i = 0; i < codes.size(); ++i)
-            PerfAnalyzerAgent::SetCustomRecorder(codes[i], static_cast<float>((frame + i) % 90));
-        PerfAnalyzerAgent::SetPointAndRota(300 * std::cos(a), 0, 300 * std::sin(a), 0, a, 0);
-        const auto before = PerfAnalyzer::FrameIndex();
-        const auto t0 = std::chrono::steady_clock::now();
-        registry->OnUpdate(static_cast<float>(ns) / 1e9f);
-        const auto t1 = std::chrono::steady_clock::now();
-        if (++frame % 7 == 0)
-            PerfAnalyzerHost::OnUpdateLogic().Invoke();
-        return std::make_pair(PerfAnalyzer::FrameIndex() != before,
-                              std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
-    };
-    while (PerfAnalyzer::FrameIndex() < 16) tick();
-    std::int64_t closingNs = 0, closingMax = 0, closes = 0;
-    const auto allocsBefore = benchalloc::AllocationCount();
-    for (auto _ : state) {
-        const auto [closed, ns] = tick();
-        if (closed) {
-            closingNs += ns;
-            closingMax = std::max(closingMax, ns);
-            ++closes;
-        }
-    }
-    state.counters["allocs_per_frame"] = benchmark::Counter(
-        static_cast<double>(benchalloc::AllocationCount() - allocsBefore) /
-        static_cast<double>(state.iterations()));
-    state.counters["closing_frame_mean_ns"] =
-        closes ? static_cast<double>(closingNs) / static_cast<double>(closes) : 0;
-    state.counters["closing_frame_max_ns"] = static_cast<double>(closingMax);
+    Ticker ticker(*run.player->Manual(), *registry, GameLoad{0, 20, true});
+    ticker.WarmUp();
+    benchperf::MeasureFrames(state, ticker);
     state.counters["cells"] = static_cast<double>(PerfAnalyzerCustomAreaTag::GetAreaDataList().size());
 }
 BENCHMARK(BM_PerfTickGameMeasurements);
+
+// The capture side whole: every capture row real (the per-frame
+// collectors, key events, logs, crashes, the monitor, network, packet
+// loss and the game's measurements), a game timing 20 sections, setting
+// 20 recorders and walking through cells, labels set.
+void BM_PerfTickEveryCaptureFeature(benchmark::State& state) {
+    Run run({&RegisterFrameFeature, &RegisterCPUFeature, &RegisterGCFrameFeature,
+             &RegisterMemoryFeature, &RegisterCustomFrameFeature, &RegisterBatteryLevelFeature,
+             &RegisterGFXFeature, &RegisterModelFeature, &RegisterLogFeature, &RegisterCrashFeature,
+             &RegisterGUIFeature, &RegisterCustomLabelFeature, &RegisterCustomAreaTagFeature,
+             &RegisterNetworkFeature, &RegisterPacketLossRateFeature});
+    auto registry = UpdateRegister::Instance();
+    if (!PerfAnalyzer::IsInit() || !registry) {
+        state.SkipWithError("the analyzer did not start");
+        return;
+    }
+    PerfAnalyzerAgent::SetCustomLabel("map", "desert");
+    PerfAnalyzerAgent::SetCustomLabel("build", 1024);
+    Ticker ticker(*run.player->Manual(), *registry, GameLoad{20, 20, true});
+    ticker.WarmUp();
+    benchperf::MeasureFrames(state, ticker);
+    state.counters["cells"] = static_cast<double>(PerfAnalyzerCustomAreaTag::GetAreaDataList().size());
+}
+BENCHMARK(BM_PerfTickEveryCaptureFeature);
 
 }  // namespace

@@ -172,17 +172,10 @@ void BM_PerfTickLogsNetwork(benchmark::State& state) {
         state.SkipWithError("the analyzer did not start");
         return;
     }
-    constexpr std::int64_t kFrameNs[] = {16666667, 16666667, 16666666};
-    auto& clock = *run.player->Manual();
-    int frame = 0;
-    const auto tick = [&] {
-        const auto ns = kFrameNs[frame++ % 3];
-        clock.AdvanceRealtimeNs(ns);
-        registry->OnUpdate(static_cast<float>(ns) / 1e9f);
-    };
-    while (PerfAnalyzer::FrameIndex() < 16) tick();
+    benchperf::Ticker ticker(*run.player->Manual(), *registry, benchperf::GameLoad{});
+    ticker.WarmUp();
     const auto before = benchalloc::AllocationCount();
-    for (auto _ : state) tick();
+    for (auto _ : state) ticker.Tick();
     state.counters["allocs_per_frame"] = benchmark::Counter(
         static_cast<double>(benchalloc::AllocationCount() - before) /
         static_cast<double>(state.iterations()));

@@ -10,126 +10,42 @@
 // clock reads and two 16-byte records written into a pre-filled array.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_alloc/AllocationCount.h"
-#include "perf/AbsPerfAnalyzerFeature.h"
+#include "bench_alloc/perf/AnalyzerBenchRun.h"
 #include "perf/PerfAnalyzer.h"
 #include "perf/PerfAnalyzerAgent.h"
 #include "perf/PerfAnalyzerHost.h"
-#include "perf/PerfAnalyzerURI.h"
-#include "perf/PerfanalyzerConfigManager.h"
 #include "perf/UpdateRegister.h"
 #include "perf/capture/PerfAnalyzerBatteryLevel.h"
 #include "perf/capture/PerfAnalyzerCPU.h"
 #include "perf/capture/PerfAnalyzerFrame.h"
 #include "perf/capture/PerfAnalyzerGCFrame.h"
 #include "perf/capture/PerfAnalyzerGFX.h"
-#include "perf/capture/PerfAnalyzerKeyEventMessage.h"
 #include "perf/capture/PerfAnalyzerMemory.h"
 #include "perf/capture/PerfAnalyzerModel.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/SystemFiles.h"
-#include "tests/support/LoopbackServer.h"
 #include "tests/support/PlayerFixture.h"
 
 namespace {
 
 using namespace Quorvel::Perf;
+using benchperf::GameLoad;
+using benchperf::kFrameNs;
+using benchperf::Ticker;
 
-class NoOpFeature final : public AbsPerfAnalyzerFeature {};
-
-constexpr std::int64_t kFrameNs[] = {16666667, 16666667, 16666666};  // 60 fps
-
-struct AnalyzerRun {
-    testsupport::TempDir data;
-    testsupport::TempDir assets;
-    std::unique_ptr<platform::Player> player;
-    testsupport::LoopbackServer server;
-
-    AnalyzerRun() {
-        platform::PlayerOptions options;
-        options.dataFolder = data.Path();
-        options.assetsFolder = assets.Path();
-        options.systemRoot = assets.Path();  // no battery: the setting
-        options.manualClock = true;
-        options.facts.platform = platform::RuntimePlatform::LinuxPlayer;
-        player = std::make_unique<platform::Player>(options);
-        player->Log().SetSink([](platform::LogLevel, const std::string&) {});
-        testsupport::ScriptedResponse reply;
-        reply.body = R"({"feature":"4","device_level":2,"time":1767225600})";
-        server.Route("GET", "/1.0/report/get_config", reply);
-        PerfAnalyzerURI::SetReportBaseUrl(server.BaseUrl() + "/");
-        PerfanalyzerConfigManager::SetTimingForTest(0, 3000);
-        for (const auto& name : PerfAnalyzer::FeatureOrder())
-            PerfAnalyzer::RegisterFeature(name, [] { return std::make_shared<NoOpFeature>(); });
-        RegisterKeyEventMessageFeature();
-        RegisterFrameFeature();
-        RegisterCPUFeature();
-        RegisterGCFrameFeature();
-        RegisterMemoryFeature();
-        RegisterBatteryLevelFeature();
-        RegisterGFXFeature();
-        RegisterModelFeature();
-        PerfAnalyzerAgent::Init("bench-token", 1, "Main", false);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!PerfAnalyzer::IsInit() && PerfAnalyzerAgent::IsInit() &&
-               std::chrono::steady_clock::now() < end) {
-            player->RunFrame(16);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    ~AnalyzerRun() {
-        PerfAnalyzerFrame::SetDrainObserver(nullptr);
-        PerfAnalyzerAgent::Dispose();
-        player.reset();
-    }
+// The frame pipeline with its per-frame collectors.
+struct AnalyzerRun : benchperf::Run {
+    AnalyzerRun()
+        : Run({&RegisterFrameFeature, &RegisterCPUFeature, &RegisterGCFrameFeature,
+               &RegisterMemoryFeature, &RegisterBatteryLevelFeature, &RegisterGFXFeature,
+               &RegisterModelFeature}) {}
+    ~AnalyzerRun() { PerfAnalyzerFrame::SetDrainObserver(nullptr); }
 };
-
-// One 60 fps frame: the clock, `sections` Begin/End pairs, the registry's
-// tick, and every 7th frame the host's drain pass (outside the timing).
-class Ticker {
-public:
-    Ticker(platform::ManualClock& clock, UpdateRegister& registry, int sections)
-        : clock_(clock), registry_(registry) {
-        for (int i = 0; i < sections; ++i) keys_.push_back("Game.Section." + std::to_string(i));
-    }
-    // The tick's own time, ns.
-    std::int64_t Tick() {
-        const auto ns = kFrameNs[frame_ % 3];
-        clock_.AdvanceRealtimeNs(ns - static_cast<std::int64_t>(keys_.size()) * 40000);
-        for (const auto& key : keys_) {
-            PerfAnalyzerAgent::BeginSample(key);
-            clock_.AdvanceRealtimeNs(40000);
-            PerfAnalyzerAgent::EndSample(key);
-        }
-        const auto t0 = std::chrono::steady_clock::now();
-        registry_.OnUpdate(static_cast<float>(ns) / 1e9f);
-        const auto t1 = std::chrono::steady_clock::now();
-        if (++frame_ % 7 == 0)
-            PerfAnalyzerHost::OnUpdateLogic().Invoke();
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count();
-    }
-
-private:
-    platform::ManualClock& clock_;
-    UpdateRegister& registry_;
-    std::vector<std::string> keys_;
-    int frame_ = 0;
-};
-
-double Percentile(std::vector<std::int64_t>& v, double p) {
-    if (v.empty())
-        return 0;
-    const auto at = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1));
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(at), v.end());
-    return static_cast<double>(v[at]);
-}
 
 // Frames of the analyzer: non-closing and closing frames apart (times and
 // allocations), the period's restart frame (every 8000 samples) apart.
@@ -140,44 +56,9 @@ void BM_PerfTick(benchmark::State& state) {
         state.SkipWithError("the analyzer did not start");
         return;
     }
-    state.counters["features"] = static_cast<double>(PerfAnalyzer::Running()->Features().size());
-    Ticker ticker(*run.player->Manual(), *registry, static_cast<int>(state.range(0)));
-    while (PerfAnalyzer::FrameIndex() < 16) ticker.Tick();
-    std::vector<std::int64_t> plain, closing;
-    plain.reserve(1 << 20);
-    closing.reserve(1 << 16);
-    std::uint64_t plainAllocs = 0, closingAllocs = 0, restartAllocs = 0, restarts = 0;
-    for (auto _ : state) {
-        const auto index = PerfAnalyzer::FrameIndex();
-        const auto before = benchalloc::AllocationCount();
-        const auto ns = ticker.Tick();
-        const auto allocs = benchalloc::AllocationCount() - before;
-        const auto after = PerfAnalyzer::FrameIndex();
-        if (after == index) {
-            plain.push_back(ns);
-            plainAllocs += allocs;
-        } else if (after < index) {
-            ++restarts;
-            restartAllocs += allocs;
-        } else {
-            closing.push_back(ns);
-            closingAllocs += allocs;
-        }
-    }
-    const auto mean = [](const std::vector<std::int64_t>& v) {
-        double sum = 0;
-        for (auto x : v) sum += static_cast<double>(x);
-        return v.empty() ? 0.0 : sum / static_cast<double>(v.size()) / 1000.0;
-    };
-    state.counters["frame_mean_us"] = mean(plain);
-    state.counters["frame_p99_us"] = Percentile(plain, 0.99) / 1000.0;
-    state.counters["frame_allocs"] = static_cast<double>(plainAllocs);
-    state.counters["close_mean_us"] = mean(closing);
-    state.counters["close_max_us"] = Percentile(closing, 1.0) / 1000.0;
-    state.counters["close_allocs"] = static_cast<double>(closingAllocs);
-    state.counters["closes"] = static_cast<double>(closing.size());
-    state.counters["restarts"] = static_cast<double>(restarts);
-    state.counters["restart_allocs"] = static_cast<double>(restartAllocs);
+    Ticker ticker(*run.player->Manual(), *registry, GameLoad{static_cast<int>(state.range(0))});
+    ticker.WarmUp();
+    benchperf::MeasureFrames(state, ticker);
     state.counters["dropped"] = PerfAnalyzerFrame::DroppedRecords();
 }
 BENCHMARK(BM_PerfTick)->Arg(0)->Arg(20)->ArgName("sections");
@@ -210,11 +91,11 @@ void BM_PerfSamplePair(benchmark::State& state) {
         state.SkipWithError("the analyzer did not start");
         return;
     }
-    Ticker ticker(*run.player->Manual(), *registry, 0);
+    Ticker ticker(*run.player->Manual(), *registry, GameLoad{});
     const std::string key = "Game.PhysicsStep";
     PerfAnalyzerAgent::BeginSample(key);
     PerfAnalyzerAgent::EndSample(key);
-    while (PerfAnalyzer::FrameIndex() < 16) ticker.Tick();
+    ticker.WarmUp();
     std::uint64_t allocs = 0;
     int pairs = 0;
     for (auto _ : state) {
@@ -270,7 +151,7 @@ void BM_PerfLogicPassWorst(benchmark::State& state) {
     std::vector<std::string> keys;
     for (int i = 0; i < 240; ++i) keys.push_back("Game.Worst.Section." + std::to_string(i));
     auto& clock = *run.player->Manual();
-    Ticker ticker(clock, *registry, 0);
+    Ticker ticker(clock, *registry, GameLoad{});
     std::size_t listed = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -310,7 +191,7 @@ void BM_PerfLongRun(benchmark::State& state) {
             state.SkipWithError("the analyzer did not start");
             return;
         }
-        Ticker ticker(*run.player->Manual(), *registry, 20);
+        Ticker ticker(*run.player->Manual(), *registry, GameLoad{20});
         const auto resident = [] {
             return static_cast<double>(platform::SystemFiles().ResidentKB().value_or(0));
         };

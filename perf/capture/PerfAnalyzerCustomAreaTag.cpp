@@ -6,6 +6,7 @@
 #include "perf/MessageDebugConsole.h"
 #include "perf/PerfAnalyzer.h"
 #include "perf/PerfNumeric.h"
+#include "perf/capture/PerfAnalyzerGFX.h"
 #include "platform/engine/Player.h"
 
 namespace Quorvel::Perf {
@@ -210,7 +211,11 @@ void PerfAnalyzerCustomAreaTag::OnUpdate(bool isChangeFrame) {
 }
 
 void PerfAnalyzerCustomAreaTag::UpdateGFXValue() {
-    // The render collector's values of its last closed sample join here.
+    areaData.drawCall = std::max(areaData.drawCall, PerfAnalyzerGFX::frameDrawCall());
+    areaData.setPassCall = std::max(areaData.setPassCall, PerfAnalyzerGFX::frameSetPassCall());
+    areaData.batches = std::max(areaData.batches, PerfAnalyzerGFX::frameBatches());
+    areaData.vertices = std::max(areaData.vertices, PerfAnalyzerGFX::frameVertices());
+    areaData.triangles = std::max(areaData.triangles, PerfAnalyzerGFX::frameTriangles());
 }
 
 void PerfAnalyzerCustomAreaTag::SaveFrameAreaData() {

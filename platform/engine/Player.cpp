@@ -140,6 +140,11 @@ void Player::UnloadScene() {
         DestroyPending();
 }
 
+void Player::LoadScene(std::string name) {
+    UnloadScene();
+    options_.sceneName = std::move(name);
+}
+
 std::shared_ptr<GameObject> Player::Find(const std::string& name) const {
     for (auto& o : objects_) {
         if (!o->destroyed_ && o->name_ == name)

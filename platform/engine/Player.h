@@ -57,6 +57,7 @@ struct PlayerOptions {
     // The battery level (0..1) when no battery is found there; negative:
     // none.
     float batteryLevel = -1;
+    std::string sceneName = "Main";  // the name of the scene active at start
 };
 
 class Player {
@@ -113,6 +114,10 @@ public:
     // Destroys every object that is not persistent (a scene change): at once
     // between frames, at the end of the frame when called during one.
     void UnloadScene();
+    // The active scene's name; LoadScene unloads the scene (as UnloadScene)
+    // and makes `name` the active one.
+    const std::string& ActiveSceneName() const { return options_.sceneName; }
+    void LoadScene(std::string name);
     std::shared_ptr<GameObject> Find(const std::string& name) const;
     // Every live root object of that name, in creation order.
     std::vector<std::shared_ptr<GameObject>> FindRoots(const std::string& name) const;

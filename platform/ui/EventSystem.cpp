@@ -1,5 +1,6 @@
 #include "platform/ui/EventSystem.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/engine/Player.h"
@@ -68,8 +69,8 @@ void EventSystem::Select(InputField* field) {
         field->onSelect.Invoke(field->GetText());
 }
 
-GameObject* EventSystem::Raycast(Vector2 point) {
-    GameObject* top = nullptr;
+std::vector<GameObject*> EventSystem::RaycastAll(Vector2 point) {
+    std::vector<GameObject*> hits;
     ForEachGraphicInDrawOrder([&](Graphic& g, float) {
         if (!g.raycastTarget || !CanvasGroup::BlocksRaycasts(g.Owner()))
             return;
@@ -77,9 +78,15 @@ GameObject* EventSystem::Raycast(Vector2 point) {
         Vector2 local;
         if (rt && ScreenPointToLocalPointInRectangle(*rt, point, local) &&
             rt->GetRect().Contains(local))
-            top = &g.Owner();
+            hits.push_back(&g.Owner());
     });
-    return top;
+    std::reverse(hits.begin(), hits.end());
+    return hits;
+}
+
+GameObject* EventSystem::Raycast(Vector2 point) {
+    const auto hits = RaycastAll(point);
+    return hits.empty() ? nullptr : hits.front();
 }
 
 GameObject* EventSystem::Click(Vector2 point) {

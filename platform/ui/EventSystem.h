@@ -8,6 +8,7 @@
 // selected field. Main thread only.
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Vector2.h"
@@ -35,6 +36,9 @@ public:
 
     // The object of the top-most raycast target at the point, or null.
     static GameObject* Raycast(Vector2 screenPoint);
+    // The objects of every raycast target at the point, top-most first (the
+    // order clicks are routed in); an object once per graphic of it.
+    static std::vector<GameObject*> RaycastAll(Vector2 screenPoint);
     // The object whose click handlers ran, or null.
     static GameObject* Click(Vector2 screenPoint);
     static void Type(std::string_view text);

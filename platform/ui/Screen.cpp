@@ -37,6 +37,14 @@ ScreenOrientation Screen::Orientation() {
 
 void Screen::SetOrientation(ScreenOrientation orientation) {
     SetOrientationValue() = orientation;
+    // A turn between portrait and landscape swaps the size.
+    const bool portrait = orientation == ScreenOrientation::Portrait ||
+                          orientation == ScreenOrientation::PortraitUpsideDown;
+    const bool landscape = orientation == ScreenOrientation::LandscapeLeft ||
+                           orientation == ScreenOrientation::LandscapeRight;
+    const int w = Width(), h = Height();
+    if ((portrait && w > h) || (landscape && h > w))
+        SetSize(h, w);
 }
 
 std::optional<ScreenOrientation> ParseScreenOrientation(std::string_view name) {

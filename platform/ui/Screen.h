@@ -18,6 +18,8 @@ struct Screen {
     static void SetSize(int width, int height);
     // As set, else Portrait when the screen is taller than wide, else LandscapeLeft.
     static ScreenOrientation Orientation();
+    // A portrait orientation on a wider screen, or a landscape one on a
+    // taller screen, swaps width and height (the others keep the size).
     static void SetOrientation(ScreenOrientation orientation);
     static void ResetOrientation();  // back to following the size
 };

@@ -9,6 +9,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/RichLabel.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
 
@@ -302,6 +303,8 @@ void RegisterUiTypes() {
     RegisterType<ContentSizeFitter>("ContentSizeFitter")
         .Enum("horizontalFit", &ContentSizeFitter::horizontalFit, fits)
         .Enum("verticalFit", &ContentSizeFitter::verticalFit, fits);
+    RegisterType<RichLabel>("RichLabel").Field("text", &RichLabel::text);
+    RegisterRichTextModule();
 }
 
 }  // namespace platform::ui

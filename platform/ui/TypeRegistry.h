@@ -256,7 +256,9 @@ TypeBuilder<T> RegisterType(std::string name) {
 
 // The widgets of this layer: RectTransform, Canvas, CanvasScaler,
 // CanvasGroup, Image, Text, Button, Toggle, ToggleGroup, InputField,
-// VerticalLayoutGroup, HorizontalLayoutGroup, ContentSizeFitter.
+// VerticalLayoutGroup, HorizontalLayoutGroup, ContentSizeFitter, EventSystem,
+// StandaloneInputModule, RichLabel (and the rich-text package's reflected
+// module).
 void RegisterUiTypes();
 
 }  // namespace platform::ui

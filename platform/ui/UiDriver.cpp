@@ -3,6 +3,7 @@
 #include "platform/engine/Player.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -41,6 +42,7 @@ std::optional<Vector2> UiDriver::CenterOf(const GameObject& object) {
 }
 
 GameObject* UiDriver::ClickAt(Vector2 point) {
+    Input::PressPointer(point);
     return EventSystem::Click(point);
 }
 

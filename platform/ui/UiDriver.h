@@ -33,7 +33,8 @@ public:
     // Clicks the object's centre; false (with `error`) when it is missing,
     // not visible or the click reached no handler of it or above it.
     static bool Click(std::string_view path, std::string* error = nullptr);
-    // The object whose handlers ran, or null.
+    // The object whose handlers ran, or null. The pointer (Input) goes down
+    // there in the next frame.
     static GameObject* ClickAt(Vector2 screenPoint);
     static bool Focus(std::string_view path, std::string* error = nullptr);
     static void Blur();

@@ -142,50 +142,94 @@ TEST_F(ABTestTest, TheCacheAnswersWithin600SecondsAndForcedFetchesAlwaysSend) {
     EXPECT_EQ(server_.Requests().size(), sent + 2);
 }
 
+// How the second request reaches the server.
+enum class Transport { Answered, Refused, TimedOut };
+
 struct AnswerCase {
     const char* name;
     ScriptedResponse response;
+    Transport transport;
     bool found;         // the forced fetch answers exp1
     bool listKept;      // the earlier list stays
     bool timeAdvanced;  // the 600 s interval restarts
     const char* warning;
 };
 
+ScriptedResponse Slow(ScriptedResponse r, int ms) {
+    r.delay = std::chrono::milliseconds(ms);
+    return r;
+}
+
 TEST_F(ABTestTest, AnswersDecideTheListTheTimeAndTheWarnings) {
+    using T = Transport;
     const AnswerCase cases[] = {
-        {"data array", testsupport::Reply(200, R"({"data":[{"id":"exp1"}]})"), true, false, true, nullptr},
-        {"empty data", testsupport::Reply(200, R"({"data":[]})"), false, false, true, nullptr},
-        {"no data", testsupport::Reply(200, R"({"other":1})"), false, false, true, nullptr},
-        {"empty body", testsupport::Reply(200, ""), false, false, true, "A/B 测试响应数据为空"},
-        {"not JSON", testsupport::Reply(200, "<html>"), true, true, false, "响应内容解析失败: "},
-        {"a JSON array", testsupport::Reply(200, "[]"), true, true, false, "响应内容解析失败: "},
-        {"500 with a body", testsupport::Reply(500, R"({"code":500})"), false, true, false,
+        {"data array", testsupport::Reply(200, R"({"data":[{"id":"exp1"}]})"), T::Answered, true, false, true, nullptr},
+        {"empty data", testsupport::Reply(200, R"({"data":[]})"), T::Answered, false, false, true, nullptr},
+        {"no data", testsupport::Reply(200, R"({"other":1})"), T::Answered, false, false, true, nullptr},
+        {"empty body", testsupport::Reply(200, ""), T::Answered, false, false, true, "A/B 测试响应数据为空"},
+        {"not JSON", testsupport::Reply(200, "<html>"), T::Answered, true, true, false, "响应内容解析失败: "},
+        {"a JSON array", testsupport::Reply(200, "[]"), T::Answered, true, true, false, "响应内容解析失败: "},
+        {"500 with a body", testsupport::Reply(500, R"({"code":500})"), T::Answered, false, true, false,
          "127.0.0.1 - Request failure: respCode = 500 - {\"code\":500}"},
-        {"302", testsupport::Reply(302, ""), false, true, false, "Request failure: respCode = 302"},
-        {"401", testsupport::Reply(401, "no"), false, true, false, "Request failure: respCode = 401 - no"},
+        {"302", testsupport::Reply(302, ""), T::Answered, false, true, false, "Request failure: respCode = 302"},
+        {"401", testsupport::Reply(401, "no"), T::Answered, false, true, false, "Request failure: respCode = 401 - no"},
+        {"a slow server", Slow(testsupport::Reply(200, R"({"data":[{"id":"exp1"}]})"), 300), T::Answered, true,
+         false, true, nullptr},
+        {"a refused connection", {}, T::Refused, false, true, false, "127.0.0.1 - Request failure: respCode = 0 - "},
+        {"a time-out", Slow(testsupport::Reply(200, kList), 4000), T::TimedOut, false, true, false,
+         "127.0.0.1 - Request error: "},
     };
-    server_.RouteSequence("POST", kPath, {testsupport::Reply(200, kList)});
     Configure(server_.BaseUrl());
+    const std::thread::id mainThread = std::this_thread::get_id();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Start from the known list.
-        server_.RouteSequence("POST", kPath, {testsupport::Reply(200, kList)});
-        bool done = false;
-        ABTestService::Instance().ForcedUpdateExperiments([&](bool) { done = true; });
-        ASSERT_TRUE(Frames([&] { return done; }));
-        Clock().Advance(1000);
-        const auto before = ABTestService::Instance().LastFetchTime();
-        server_.RouteSequence("POST", kPath, {c.response});
-        Logs().Clear();
-        std::optional<ABExperimentPtr> answer;
-        ZeltoABTest::FetchExperiment("exp1", [&](ABExperimentPtr) {});
-        ZeltoABTest::ForcedFetchExperiment("exp1", [&](ABExperimentPtr e) { answer = e; });
-        ASSERT_TRUE(Frames([&] { return answer.has_value(); }));
-        EXPECT_EQ(*answer != nullptr, c.found) << "forced answer";
-        EXPECT_EQ(ABTestService::Instance().GetExperiments().size() == 2, c.listKept);
-        EXPECT_EQ(ABTestService::Instance().LastFetchTime() != before, c.timeAdvanced);
-        if (c.warning) {
-            EXPECT_FALSE(Logs().Matching(c.warning).empty()) << c.warning;
+        for (const bool forced : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (forced ? ", forced" : ", not forced"));
+            // Start from the known list.
+            ABTestService::Instance().SetServerHost(server_.BaseUrl());
+            ABTestService::Instance().SetFetchTimeOut(30);
+            server_.RouteSequence("POST", kPath, {testsupport::Reply(200, kList)});
+            bool done = false;
+            ABTestService::Instance().ForcedUpdateExperiments([&](bool) { done = true; });
+            ASSERT_TRUE(Frames([&] { return done; }));
+            Clock().Advance(601 * 1000);  // the cache is out of date: the non-forced form sends too
+            const auto before = ABTestService::Instance().LastFetchTime();
+            server_.RouteSequence("POST", kPath, {c.response});
+            if (c.transport == Transport::Refused)
+                ABTestService::Instance().SetServerHost("http://127.0.0.1:" +
+                                                        std::to_string(testsupport::LoopbackServer::UnusedPort()));
+            if (c.transport == Transport::TimedOut)
+                ABTestService::Instance().SetFetchTimeOut(1);
+            Logs().Clear();
+            const auto sent = server_.Requests().size();
+            std::optional<ABExperimentPtr> answer;
+            std::thread::id answeredOn;
+            const auto callback = [&](ABExperimentPtr e) {
+                answer = e;
+                answeredOn = std::this_thread::get_id();
+            };
+            if (forced)
+                ZeltoABTest::ForcedFetchExperiment("exp1", callback);
+            else
+                ZeltoABTest::FetchExperiment("exp1", callback);
+            if (c.transport != Transport::Refused) {  // a refusal may be known before the call returns
+                EXPECT_FALSE(answer.has_value()) << "not from the cache";
+            }
+            int frames = 0;
+            ASSERT_TRUE(Frames([&] { return answer.has_value() || (++frames, false); }));
+            EXPECT_EQ(answeredOn, mainThread);
+            // Failed fetches: the forced form answers null, the other looks up the old list.
+            EXPECT_EQ(*answer != nullptr, c.found || (!forced && c.listKept)) << "the answer";
+            EXPECT_EQ(ABTestService::Instance().GetExperiments().size() == 2, c.listKept);
+            EXPECT_EQ(ABTestService::Instance().LastFetchTime() != before, c.timeAdvanced);
+            EXPECT_EQ(server_.Requests().size(), sent + (c.transport == Transport::Refused ? 0 : 1));
+            if (c.response.delay.count() > 0) {
+                EXPECT_GT(frames, 1) << "frames ran while the server held the request";
+            }
+            if (c.warning) {
+                EXPECT_EQ(Logs().Matching(c.warning).size(), 1u) << c.warning;
+            }
+            const bool failed = !c.listKept || c.timeAdvanced ? false : !c.found;
+            EXPECT_EQ(Logs().Matching(" - Request error: ").size(), failed ? 1u : 0u);
         }
     }
 }

@@ -32,6 +32,7 @@ platform::Task<void> PaySimulateScenario(ScenarioRun& run);
 platform::Task<void> AnalyticsScenario(ScenarioRun& run);
 platform::Task<void> AnalyticsRetryScenario(ScenarioRun& run);
 platform::Task<void> ABTestScenario(ScenarioRun& run);
+platform::Task<void> HeatMapScenario(ScenarioRun& run);
 platform::Task<void> AutoGuestScenario(ScenarioRun& run);
 platform::Task<void> KeepSessionScenario(ScenarioRun& run);
 platform::Task<void> StoredTokenScenario(ScenarioRun& run);
@@ -152,6 +153,10 @@ const ScenarioEntry kScenarios[] = {
      "A/B experiments fetched with the signed request; a second fetch answers from the cache, "
      "a forced one sends again",
      &ABTestScenario},
+    {"heatmap",
+     "the click heat map: the walk (-- --ui-script scripts/ui/heatmap-demo.json) clicks a button "
+     "twice fast (one ignored), empty space, a field and a cube; the ingest gets three clicks",
+     &HeatMapScenario},
     {"auto-guest",
      "overseas, automatic guest item on: ZeltoAccount::Login signs in as a guest without a "
      "window; the game logs its user and signs out",

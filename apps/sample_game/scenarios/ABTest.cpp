@@ -3,16 +3,14 @@
 // pair), a second fetch answers from the ten-minute cache before it
 // returns, and a forced fetch sends again.
 #include "apps/sample_game/scenario/ScenarioRun.h"
+#include "apps/sample_game/scenarios/RunBackend.h"
 
-#include <fstream>
 #include <optional>
 #include <string>
 
 #include "analytics/ZeltoDBSDK.h"
 #include "analytics/abtest/ZeltoABTest.h"
 #include "platform/base/Format.h"
-#include "platform/base/Text.h"
-#include "platform/engine/LaunchArguments.h"
 
 namespace sample {
 namespace {
@@ -25,17 +23,10 @@ constexpr std::int64_t kLimitMs = 15000;
 
 platform::Task<void> ABTestScenario(ScenarioRun& run) {
     run.Step("analytics with the run's key pair and the backend as the A/B service");
-    std::string keyId, secret;
-    if (const auto path = platform::LaunchArguments().Get("analytics_key_file")) {
-        std::ifstream in(*path);
-        std::getline(in, keyId);
-        std::getline(in, secret);
-    }
-    keyId = platform::TrimAscii(keyId);
-    secret = platform::TrimAscii(secret);
-    if (!run.Check(!keyId.empty() && !secret.empty(), "the run handed over a key pair"))
+    const auto pair = ReadRunKeyPair();
+    if (!run.Check(pair.has_value(), "the run handed over a key pair"))
         co_return;
-    A::ZeltoDBConfig config(keyId, secret, run.BackendUrl());
+    A::ZeltoDBConfig config(pair->id, pair->secret, run.BackendUrl());
     config.SetABTestEndPoint(run.BackendUrl() + "/");
     A::ZeltoDBSDK::Initialize(config);
     A::ZeltoDBSDK::SetUserId("player-1");

@@ -5,22 +5,18 @@
 // nested object the client removes), a user and a device mutation, and
 // flushes. "analytics-retry" first has the backend refuse the next two
 // collects (503): the library keeps the batch and sends it again.
-#include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "apps/sample_game/scenario/ScenarioRun.h"
+#include "apps/sample_game/scenarios/RunBackend.h"
 
 #include "analytics/ZDBEvent.h"
 #include "analytics/ZeltoDBSDK.h"
 #include "platform/base/Format.h"
 #include "platform/base/Json.h"
-#include "platform/base/Text.h"
 #include "platform/engine/Awaitables.h"
-#include "platform/engine/LaunchArguments.h"
 #include "platform/engine/Player.h"
-#include "platform/net/WebRequest.h"
 
 namespace sample {
 namespace {
@@ -28,26 +24,6 @@ namespace {
 namespace A = Quorvel::Analytics;
 
 constexpr std::int64_t kLimitMs = 15000;
-
-struct KeyPair {
-    std::string id;
-    std::string secret;
-};
-
-std::optional<KeyPair> ReadKeyPair() {
-    const auto path = platform::LaunchArguments().Get("analytics_key_file");
-    if (!path)
-        return std::nullopt;
-    std::ifstream in(*path);
-    KeyPair pair;
-    std::getline(in, pair.id);
-    std::getline(in, pair.secret);
-    pair.id = platform::TrimAscii(pair.id);
-    pair.secret = platform::TrimAscii(pair.secret);
-    if (pair.id.empty() || pair.secret.empty())
-        return std::nullopt;
-    return pair;
-}
 
 struct Purchase {
     std::string item;
@@ -57,22 +33,9 @@ void to_json(platform::OrderedJson& j, const Purchase& p) {
     j = platform::OrderedJson{{"item", p.item}, {"price", p.price}};
 }
 
-// The backend's ingest summary (GET /devserver/ingest); null when unreadable.
-platform::Task<platform::OrderedJson> IngestSummary(ScenarioRun& run) {
-    auto request = std::make_unique<platform::WebRequest>(run.BackendUrl() + "/devserver/ingest", "GET");
-    request->SetTimeoutSeconds(5);
-    request->SendWebRequest();
-    const platform::WebRequest* pending = request.get();
-    co_await platform::WaitUntil([pending] { return pending->IsDone(); });
-    if (request->Result() != platform::WebRequestResult::Success)
-        co_return platform::OrderedJson();
-    co_return platform::TryParseJson<platform::OrderedJson>(request->DownloadedBytes())
-        .value_or(platform::OrderedJson());
-}
-
 platform::Task<void> Run(ScenarioRun& run, int refusedCollects) {
     run.Step("the game initialises analytics with the run's key pair");
-    const auto pair = ReadKeyPair();
+    const auto pair = ReadRunKeyPair();
     if (!run.Check(pair.has_value(), "the run handed over a key pair"))
         co_return;
     std::optional<std::pair<bool, std::string>> init;
@@ -115,7 +78,7 @@ platform::Task<void> Run(ScenarioRun& run, int refusedCollects) {
     };
     const auto started = platform::Player::Current().Clock().RealtimeMs();
     while (!seen() && platform::Player::Current().Clock().RealtimeMs() - started < kLimitMs) {
-        summary = co_await IngestSummary(run);
+        summary = co_await BackendJson(run, "/devserver/ingest");
         if (!seen()) {
             // A refused batch waits in the store; the next flush sends it again.
             A::ZeltoDBSDK::Flush();

@@ -17,10 +17,13 @@ TEST(UiWalkScript, ParsesEveryStepKind) {
         {"wait": "AlertView/Panel", "frames": 90}, {"click": "AlertView/Panel/Buttons/OK"},
         {"focus": "Login/Phone"}, {"type": "13800000000"}, {"blur": true},
         {"toggle": "Login/Agree"}, {"link": "usage"}, {"advance": 250}, {"shot": "alert-1"},
-        {"expect": "知道了"}])",
+        {"expect": "知道了"}, {"tap": [960.5, 540]}])",
                                  error);
     ASSERT_TRUE(steps) << error;
-    ASSERT_EQ(steps->size(), 10u);
+    ASSERT_EQ(steps->size(), 11u);
+    EXPECT_EQ((*steps)[10].x, 960.5f);
+    EXPECT_EQ((*steps)[10].y, 540.0f);
+    EXPECT_EQ((*steps)[10].Describe(), "tap (960, 540)");
     EXPECT_EQ((*steps)[0].kind, "wait");
     EXPECT_EQ((*steps)[0].frames, 90);
     EXPECT_EQ((*steps)[7].ms, 250);
@@ -43,6 +46,8 @@ TEST(UiWalkScript, RefusesWhatIsNotAWalk) {
         {R"([{"advance": -1}])", "\"advance\" is a number of milliseconds"},
         {R"([{"shot": "../x"}])", "a shot name is letters, digits"},
         {R"([{"frames": 3}])", "step 1: no action"},
+        {R"([{"tap": [1]}])", "step 1: \"tap\" is a point [x, y]"},
+        {R"([{"tap": "here"}])", "step 1: \"tap\" is a point [x, y]"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -146,6 +146,70 @@ TEST_F(RenderTest, RendersInThePlayerOnlyWhenAsked) {
     EXPECT_EQ(frames, 1);
 }
 
+// The player on the real clock, as it runs outside tests: the frame the
+// renderer drew sets the engine's render counters, the next frame reads
+// them as the last completed frame's, a frame without a drawing reads 0.
+class RealClockRenderTest : public RenderTest {
+protected:
+    platform::PlayerOptions MakeOptions() override {
+        auto options = RenderTest::MakeOptions();
+        options.manualClock = false;
+        return options;
+    }
+};
+
+TEST_F(RealClockRenderTest, RenderCountersAreThoseOfTheLastDrawnFrame) {
+    ASSERT_EQ(P().Manual(), nullptr);
+    auto canvas = MakeCanvas();
+    MakeRect("Back", *canvas, {800, 600})->AddComponent<Image>().color = Color::White();
+    auto hidden = MakeRect("Hidden", *canvas, {100, 100});
+    hidden->AddComponent<CanvasGroup>().alpha = 0;  // not drawn, not counted
+    hidden->AddComponent<Image>();
+    auto label = MakeRect("Label", *canvas, {400, 100});
+    auto& text = label->AddComponent<Text>();
+    text.text = "Hello";
+    text.fontSize = 40;
+    SoftwareRenderer renderer(font_);
+    renderer.Install(P());
+    auto& counters = P().RenderCounters();
+    struct Counts {
+        std::int64_t setPass, draws, batches, vertices, triangles;
+        bool operator==(const Counts&) const = default;
+    };
+    const auto last = [&] {
+        const auto at = [&](const char* name) { return counters.Last(counters.Find(name)); };
+        return Counts{at(platform::kSetPassCallsCount), at(platform::kDrawCallsCount),
+                      at(platform::kBatchesCount), at(platform::kVerticesCount),
+                      at(platform::kTrianglesCount)};
+    };
+
+    renderer.RequestFrame();
+    P().RunFrame(0);
+    ASSERT_TRUE(renderer.LastFrame());
+    ASSERT_EQ(text.Mesh().glyphs.size(), 5u);
+    EXPECT_EQ(last(), (Counts{0, 0, 0, 0, 0}));  // the running frame's are not read yet
+    P().RunFrame(0);
+    // One image and one text of 5 glyphs: 2 draws, 6 quads.
+    const Counts drawn{1, 2, 2, 24, 12};
+    EXPECT_EQ(last(), drawn);
+    const auto ofRenderer = [&] {
+        const auto& s = renderer.LastStats();
+        return Counts{s.setPassCalls, s.drawCalls, s.batches, s.vertices, s.triangles};
+    };
+    EXPECT_EQ(ofRenderer(), drawn);
+    P().RunFrame(0);
+    EXPECT_EQ(last(), (Counts{0, 0, 0, 0, 0}));  // nothing drawn in the frame before
+
+    // A frame that draws nothing sets no pass either.
+    P().Destroy(*canvas);
+    P().RunFrame(0);
+    renderer.RequestFrame();
+    P().RunFrame(0);
+    P().RunFrame(0);
+    EXPECT_EQ(last(), (Counts{0, 0, 0, 0, 0}));
+    EXPECT_EQ(ofRenderer(), (Counts{0, 0, 0, 0, 0}));
+}
+
 TEST_F(RenderTest, AFrameFileDecodesBackToTheFramebuffer) {
     auto canvas = MakeCanvas();
     MakeRect("Red", *canvas, {300, 200}, {-100, 50})->AddComponent<Image>().color = {1, 0, 0, 0.5f};
