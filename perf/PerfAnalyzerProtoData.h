@@ -221,7 +221,7 @@ struct PerfAnalyzerProtoData {
     // The packet loss of one connection over a report period.
     struct NetworkLossDataForID {
         std::string id;
-        std::int32_t outLossRate = 0;             // lost / requested x 10000, rounded down
+        std::int32_t outLossRate = 0;  // lost / requested x 10000, rounded down
         std::vector<std::uint16_t> outLossIndex;  // sample of each lost outgoing probe
         std::int32_t inLossRate = 0;              // missing / expected x 10000, rounded down
         std::vector<std::uint16_t> inLossIndex;   // sample stamped on each missing incoming probe

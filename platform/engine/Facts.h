@@ -36,10 +36,10 @@ enum class InternetReachability {
 const char* ToString(InternetReachability r);
 
 struct AppFacts {
-    std::string appVersion = "1.0.0";       // the app's version text
+    std::string appVersion = "1.0.0";  // the app's version text
     std::string productName = "Thornlark";  // the app's product name (the sample game's)
-    std::string deviceModel;                // e.g. from /sys/devices/virtual/dmi/id/product_name
-    std::string operatingSystem;            // e.g. "Linux 6.1.0 (Debian GNU/Linux 12)"
+    std::string deviceModel;           // e.g. from /sys/devices/virtual/dmi/id/product_name
+    std::string operatingSystem;       // e.g. "Linux 6.1.0 (Debian GNU/Linux 12)"
     std::string engineVersion = "1.0.0-host";
     InternetReachability reachability = InternetReachability::ReachableViaLocalAreaNetwork;
     int screenWidth = 1920;
@@ -52,7 +52,7 @@ struct AppFacts {
     std::string processorType;           // "model name" of /proc/cpuinfo
     int processorFrequencyMHz = 0;       // cpufreq maximum, else "cpu MHz"
     int processorCount = 1;
-    int systemMemorySizeMB = 0;  // MemTotal of /proc/meminfo
+    int systemMemorySizeMB = 0;          // MemTotal of /proc/meminfo
     // Our software renderer.
     std::string graphicsDeviceName = "Quorvel Software Renderer";
     std::string graphicsDeviceVersion = "Software 1.0";
