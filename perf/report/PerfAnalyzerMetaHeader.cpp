@@ -15,6 +15,7 @@
 #include "perf/capture/PerfAnalyzerNetwork.h"
 #include "perf/capture/PerfAnalyzerPacketLossRate.h"
 #include "perf/report/ByteBuffer.h"
+#include "perf/report/PerfAnalyzerReportData.h"
 #include "perf/report/PerfAnalyzerSerialize.h"
 #include "perf/report/ReportDataRows.h"
 #include "perf/report/ReportListCount.h"
@@ -123,8 +124,10 @@ PerfAnalyzerMetaHeader PerfAnalyzerMetaHeader::Collect(const PerfAnalyzerSaveRep
     h.useBatteryLevel = PerfAnalyzerBatteryLevel::OnGetUseBatteryLevel();
     h.isAutoSaveReport = isAutoSaveReport;
     h.reportSeconds = FloorLow16(PerfAnalyzer::GetReportUseTime());
-    h.inLossRate = FloorToInt32(PerfAnalyzerPacketLossRate::OnGetInLossRate() * 10000.0f);
-    h.outLossRate = FloorToInt32(PerfAnalyzerPacketLossRate::OnGetOutLossRate() * 10000.0f);
+    h.inLossRate =
+        PerfAnalyzerReportData::LossRate10000(PerfAnalyzerPacketLossRate::OnGetInLossRate());
+    h.outLossRate =
+        PerfAnalyzerReportData::LossRate10000(PerfAnalyzerPacketLossRate::OnGetOutLossRate());
     h.groupIndex = m.groupIndex;
     h.heapAlloc = FloorToInt32(PerfAnalyzerGCFrame::OnCountHeapAlloc());
     h.gcCount = PerfAnalyzerGCFrame::OnCountGC();

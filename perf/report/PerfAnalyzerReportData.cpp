@@ -118,6 +118,10 @@ void Data::SerializeScreenShotList(ByteBuffer& b, const std::vector<Proto::Scree
     });
 }
 
+std::int32_t Data::LossRate10000(float rate) {
+    return FloorToInt32(rate * 10000.0f);
+}
+
 Data::AreaPointRota Data::ToStored(const Proto::AreaPointRotaData& p) {
     AreaPointRota s;
     s.frameId = p.frameId;

@@ -153,6 +153,9 @@ struct PerfAnalyzerReportData {
         ByteBuffer& b, const std::vector<PerfAnalyzerCustomAreaTag::AreaData>& list);
     static void SerializeGeneralViewData(ByteBuffer& b, const GeneralViewData& summary);
 
+    // A loss rate (0..1) in 1/10000: floor(rate x 10000) in single precision.
+    static std::int32_t LossRate10000(float rate);
+
     // The stored forms of a track point and a cell.
     static AreaPointRota ToStored(const Proto::AreaPointRotaData& point);
     static AreaCell ToStored(const PerfAnalyzerCustomAreaTag::AreaData& cell);

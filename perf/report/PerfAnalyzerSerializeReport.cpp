@@ -72,8 +72,8 @@ Data::GeneralViewData CollectGeneralViewData() {
     g.pingPhysicsBigJank = PerfAnalyzerNetwork::CountPingPhysicsBigJank();
     g.allInByte = PerfAnalyzerNetwork::AllInByte();
     g.allOutByte = PerfAnalyzerNetwork::AllOutByte();
-    g.inLossRate = FloorToInt32(PerfAnalyzerPacketLossRate::OnGetInLossRate() * 10000.0f);
-    g.outLossRate = FloorToInt32(PerfAnalyzerPacketLossRate::OnGetOutLossRate() * 10000.0f);
+    g.inLossRate = Data::LossRate10000(PerfAnalyzerPacketLossRate::OnGetInLossRate());
+    g.outLossRate = Data::LossRate10000(PerfAnalyzerPacketLossRate::OnGetOutLossRate());
     g.maxSetPassCall = PerfAnalyzerGFX::MaxSetPassCall();
     g.maxDrawCall = PerfAnalyzerGFX::MaxDrawCall();
     g.maxBatches = PerfAnalyzerGFX::MaxBatches();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -193,6 +194,18 @@ TEST(ReportDataEntries, SummaryFieldWidthsInOrder) {
     EXPECT_EQ(bytes[146], 3);
     EXPECT_EQ(bytes[150], 4);
     EXPECT_EQ(bytes[224], 5);
+}
+
+TEST(ReportDataEntries, LossRatesInTenThousandthsInSinglePrecision) {
+    struct Case {
+        float rate;
+        std::int32_t stored;
+    };
+    for (const Case c : {Case{0.12345f, 1234}, Case{0.25f, 2500}, Case{1.0f, 10000}, Case{0, 0},
+                         Case{1.0f / 3.0f, 3333}, Case{std::nanf(""), 0}}) {
+        SCOPED_TRACE(c.rate);
+        EXPECT_EQ(Data::LossRate10000(c.rate), c.stored);
+    }
 }
 
 TEST(ReportDataReader, CountsBeyondTheDataReserveNothing) {
