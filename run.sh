@@ -8,7 +8,7 @@
 #            [--server-config FILE] [--fail-version N] [--fail-manifest N]
 #            [--fail-bundle N] [--fail-report N] [--fail-init-info N]
 #            [--agreement-version N] [--perf-switches LIST] [--time-scale X]
-#            [--fresh] [--help]
+#            [--fail-perf-upload N] [--fresh] [--help]
 #            [-- PLAYER FLAGS...]
 #
 #   --scenario NAME    after the boot the sample game runs scenario NAME
@@ -22,6 +22,8 @@
 #   --fail-init-info N the first N server-configuration requests fail
 #   --agreement-version N  the agreement version the backend reports (1)
 #   --perf-switches L  the analyzer's switch reply closes these ids ("-1": off)
+#   --fail-perf-upload N  the first N analyzer report uploads answer 500
+#                      (perf-upload-retry: 1 unless given)
 #   --time-scale X     game-time speed of the player (retry waits), default 1
 #   --fresh            start with an empty data folder (no cache, no trace)
 #   -- FLAGS...        passed to the player unchanged (quorvel_player --help);
@@ -35,7 +37,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 usage() {
-  sed -n '7,28p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '7,31p' "$0" | sed 's/^# \{0,1\}//'
 }
 bad_usage() {
   echo "run.sh: $*" >&2
@@ -48,6 +50,7 @@ count() {
 }
 
 FAIL_VERSION=0 FAIL_MANIFEST=0 FAIL_BUNDLE=0 FAIL_REPORT=0 FAIL_INIT_INFO=0
+FAIL_PERF_UPLOAD=""
 TIME_SCALE=1 FRESH=0 SCENARIO="" TARGET=mainland SERVER_CONFIG="" AGREEMENT_VERSION=1 PERF_SWITCHES=""
 PLAYER_ARGS=()
 while [ $# -gt 0 ]; do
@@ -64,6 +67,7 @@ while [ $# -gt 0 ]; do
     --fail-bundle) count "$1" "${2:-}"; FAIL_BUNDLE=$2; shift 2 ;;
     --fail-report) count "$1" "${2:-}"; FAIL_REPORT=$2; shift 2 ;;
     --fail-init-info) count "$1" "${2:-}"; FAIL_INIT_INFO=$2; shift 2 ;;
+    --fail-perf-upload) count "$1" "${2:-}"; FAIL_PERF_UPLOAD=$2; shift 2 ;;
     --agreement-version) count "$1" "${2:-}"; AGREEMENT_VERSION=$2; shift 2 ;;
     --perf-switches) [ $# -ge 2 ] || bad_usage "--perf-switches needs a list"; PERF_SWITCHES=$2; shift 2 ;;
     --time-scale) [ $# -ge 2 ] || bad_usage "--time-scale needs a value"; TIME_SCALE=$2; shift 2 ;;
@@ -156,6 +160,11 @@ ANALYTICS_KEY_FILE="$RUN_TMP/analytics.key"
 BACKEND_ARGS+=(--analytics-key-file "$ANALYTICS_KEY_FILE"
   --abtest-experiments scripts/abtest/experiments.json)
 [ -n "$PERF_SWITCHES" ] && BACKEND_ARGS+=(--perf-switches "$PERF_SWITCHES")
+# The analyzer's uploaded reports, beside the data folder (emptied each run).
+PERF_RECEIVED="$(dirname "$DATA_DIR")/perf-received"
+rm -rf "$PERF_RECEIVED"
+[ "$SCENARIO" = perf-upload-retry ] && [ -z "$FAIL_PERF_UPLOAD" ] && FAIL_PERF_UPLOAD=1
+BACKEND_ARGS+=(--perf-received "$PERF_RECEIVED" --fail-perf-upload "${FAIL_PERF_UPLOAD:-0}")
 # The backend's accounts and tokens live beside the data folder, so a kept
 # session is still known at the next run (--fresh removes both).
 BACKEND_ARGS+=(--state-file "$DATA_DIR/devserver_accounts.json")
@@ -186,8 +195,6 @@ GAME_ARGS=(--game-arg "target=$TARGET")
 GAME_ARGS+=(--game-arg "analytics_key_file=$ANALYTICS_KEY_FILE")
 # The sandbox payment runs in the SDK's Invitation environment.
 [ "$SCENARIO" = pay-sandbox ] && GAME_ARGS+=(--game-arg "environment=invitation")
-# The spending-limit alert needs a compliance module: the sample game's stand-in.
-[ "$SCENARIO" = pay-limit ] && GAME_ARGS+=(--game-arg "compliance=standin")
 
 [ "$QUIET" -eq 1 ] || echo "[run] player against $BASE_URL, data in $DATA_DIR"
 # One run of the player (extra flags appended); its exit code in PLAYER_EXIT.
@@ -249,6 +256,13 @@ fi
 
 echo "[run] reports the backend received:"
 grep '\] report ' "$SERVER_LOG" | sed 's/^/[run]   /' || echo "[run]   none"
+if [ -d "$PERF_RECEIVED" ]; then
+  echo "[run] analyzer reports the backend kept:"
+  for f in "$PERF_RECEIVED"/*; do
+    [ -f "$f" ] || continue
+    echo "[run]   $f ($(stat -c %s "$f") bytes)"
+  done
+fi
 if [ -n "$SCENARIO" ]; then
   case $PLAYER_EXIT in
     0) echo "[run] scenario $SCENARIO passed"; exit 0 ;;

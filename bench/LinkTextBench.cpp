@@ -1,7 +1,7 @@
 // One mesh build of the agreement dialog's link text: the display
 // conversion, the layout (fixed metrics), the link indexing and the hit
 // boxes. The text is the shipped dialog's first-consent text repeated to
-// 3000+ characters with 8 links. Goal: under 2 ms.
+// 3000+ shown characters, with 8 links. Goal: under 2 ms.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -37,11 +37,28 @@ std::string ShippedText() {
     return found;
 }
 
+constexpr std::size_t kBenchLinks = 8;
+constexpr std::size_t kBenchCharacters = 3000;
+
+// The shipped text repeated to 3000+ shown characters, its first 8 links
+// kept and every later one replaced by its label.
 std::string BenchText() {
     const std::string shipped = ShippedText();
+    std::string repeated;
+    while (DecodeUtf8(linkmarkup::PlainText(repeated)).size() < kBenchCharacters) repeated += shipped + "\n";
     std::string text;
-    while (text.size() < 9000 || linkmarkup::FindLinks(text).size() < 8) text += shipped + "\n";
-    return text;  // about 3000 characters (CJK: 3 bytes each)
+    std::size_t at = 0;
+    const auto links = linkmarkup::FindLinks(repeated);
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        text.append(repeated, at, links[i].begin - at);
+        if (i < kBenchLinks)
+            text.append(repeated, links[i].begin, links[i].end - links[i].begin);
+        else
+            text += links[i].label;
+        at = links[i].end;
+    }
+    text.append(repeated, at);
+    return text;
 }
 
 void BM_AgreementLinkTextMeshBuild(benchmark::State& state) {
@@ -64,7 +81,9 @@ void BM_AgreementLinkTextMeshBuild(benchmark::State& state) {
         links = records.size();
         benchmark::DoNotOptimize(records);
     }
-    state.counters["characters"] = static_cast<double>(DecodeUtf8(markup).size());
+    if (links != kBenchLinks)
+        state.SkipWithError("the text does not have 8 links");
+    state.counters["characters"] = static_cast<double>(DecodeUtf8(linkmarkup::PlainText(markup)).size());
     state.counters["links"] = static_cast<double>(links);
 }
 BENCHMARK(BM_AgreementLinkTextMeshBuild)->Unit(benchmark::kMicrosecond);

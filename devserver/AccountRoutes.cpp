@@ -254,11 +254,15 @@ void DevServer::AddAccountRoutes() {
                  accounts_.UpdateAccount(*held);
                  Answer(res, platform::OrderedJson::object());
              });
+    // A code for an account text, or (no text) for the account bound to
+    // the bearer's session (the deletion's code).
     AddRoute("POST", "/v1/common/create_code",
-             [](const httplib::Request& req, httplib::Response& res) {
+             [this](const httplib::Request& req, httplib::Response& res) {
                  const auto account = BodyMemberText(req, "account");
-                 if (!account || account->empty())
+                 if (!account)
                      return Fail(res, 400, 400, "account missing");
+                 if (account->empty() && !BearerUser(req))
+                     return Fail(res, 400, 400, "account missing and no session");
                  if (!BodyMemberInt(req, "code_action") || !BodyMemberInt(req, "code_category"))
                      return Fail(res, 400, 400, "code_action or code_category missing");
                  // The code is not sent anywhere: the valid code is the backend's setting.

@@ -42,7 +42,8 @@ const RequestKind kAllKinds[] = {RequestKind::Version,   RequestKind::Manifest,
                                  RequestKind::Bundle,    RequestKind::Report,
                                  RequestKind::InitInfo,  RequestKind::PayConfig,
                                  RequestKind::PayOrder,  RequestKind::PayVerify,
-                                 RequestKind::Collect,   RequestKind::ABTest};
+                                 RequestKind::Collect,   RequestKind::ABTest,
+                                 RequestKind::PerfUpload};
 
 bool IsConnectionHeader(const std::string& name) {
     return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
@@ -97,6 +98,8 @@ const char* ToString(RequestKind kind) {
             return "collect";
         case RequestKind::ABTest:
             return "abtest";
+        case RequestKind::PerfUpload:
+            return "perf_upload";
     }
     return "unknown";
 }

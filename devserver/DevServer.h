@@ -32,11 +32,13 @@ namespace devserver {
 
 // Request kinds that can be told to fail.
 enum class RequestKind {
-    Version, Manifest, Bundle, Report, InitInfo, PayConfig, PayOrder, PayVerify, Collect, ABTest
+    Version, Manifest, Bundle, Report, InitInfo, PayConfig, PayOrder, PayVerify, Collect, ABTest,
+    PerfUpload
 };
 // "version", "manifest", "bundle", "report", "init_info", "pay_config",
 // "pay_order" (the order creations), "pay_verify" (the verifications, simulated status),
-// "collect" (analytics ingest, answered 503), "abtest"
+// "collect" (analytics ingest, answered 503), "abtest", "perf_upload" (the
+// analyzer's report uploads)
 const char* ToString(RequestKind kind);
 // The kind named by ToString's text.
 std::optional<RequestKind> RequestKindFromString(std::string_view name);

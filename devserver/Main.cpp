@@ -29,6 +29,9 @@
 //     answer to a signed request (default json) and its delay
 //   --abtest-experiments F: with the key file, the A/B service answers the
 //       experiments of this JSON array
+//   --perf-received DIR: POST /1.0/report/upload2 keeps each analyzer report
+//       in DIR; --fail-perf-upload N answers the first N with 500,
+//       --hang-perf-upload N leaves the first N unanswered for 40 s
 //
 // Binds 127.0.0.1 only (port 0 = any free port), prints the port, serves
 // until SIGINT or SIGTERM. Beside the HTTP server it runs the live
@@ -47,6 +50,7 @@
 #include "devserver/DevServer.h"
 #include "devserver/IngestBackend.h"
 #include "devserver/LiveSessionServer.h"
+#include "devserver/PerfReportBackend.h"
 #include "platform/base/AtomicFile.h"
 
 namespace {
@@ -65,6 +69,7 @@ constexpr const char* kUsage =
     "[--perf-switches LIST] [--live-port-file <file>] [--live-records N] "
     "[--limit-code N] [--verification-code C] [--expire-first-tokens N] [--state-file F] "
     "[--minor-remain-time S] [--identity-pending N] "
+    "[--perf-received DIR] [--fail-perf-upload N] [--hang-perf-upload N] "
     "[--help]\n";
 
 int Usage(const std::string& error) {
@@ -103,6 +108,7 @@ int main(int argc, char** argv) {
         {"--fail-pay-verify", devserver::RequestKind::PayVerify},
         {"--fail-collect", devserver::RequestKind::Collect},
         {"--fail-abtest", devserver::RequestKind::ABTest},
+        {"--fail-perf-upload", devserver::RequestKind::PerfUpload},
     };
     std::string analyticsKeyFile;
     std::string abTestExperimentsFile;
@@ -114,6 +120,7 @@ int main(int argc, char** argv) {
     bool payLimit = false;
     int initInfoFailCode = 0;
     std::string payStateFile;
+    devserver::PerfReportOptions perfReports;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {
@@ -213,6 +220,12 @@ int main(int argc, char** argv) {
             if (!ParseCount(value, count) || count == 0)
                 return Usage("bad init_info failure code " + value);
             initInfoFailCode = count;
+        } else if (flag == "--perf-received" && !value.empty()) {
+            perfReports.folder = value;
+        } else if (flag == "--hang-perf-upload") {
+            if (!ParseCount(value, count))
+                return Usage("bad count " + value);
+            perfReports.hangFirst = count;
         } else if (flag == "--pay-status") {
             if (!ParseCount(value, count))
                 return Usage("bad pay status " + value);
@@ -247,7 +260,12 @@ int main(int argc, char** argv) {
     if (!payStateFile.empty())
         server.LoadPayState(payStateFile);
     devserver::LiveSessionServer live(liveOptions);
+    std::unique_ptr<devserver::PerfReportBackend> perfReportBackend;
     try {
+        if (!perfReports.folder.empty()) {
+            perfReportBackend = std::make_unique<devserver::PerfReportBackend>(perfReports);
+            perfReportBackend->Install(server);
+        }
         if (!analyticsKeyFile.empty()) {
             const auto [keyId, secret] = devserver::ReadKeyPairFile(analyticsKeyFile);
             ingest = std::make_unique<devserver::IngestBackend>(keyId, secret);
@@ -290,6 +308,8 @@ int main(int argc, char** argv) {
 
     int received = 0;
     sigwait(&signals, &received);
+    if (perfReportBackend)
+        perfReportBackend->Release();
     live.Stop();
     server.Stop();
     if (!stateFile.empty()) {

@@ -18,6 +18,11 @@ public:
     platform::ThreadPool& Pool() { return pool_; }
     // Jobs hold the client by this handle (it may go with the last job).
     const std::shared_ptr<platform::HttpClient>& Http() const { return http_; }
+    // For jobs: sends the request and waits for its answer; the pool's
+    // shutdown or the Player's shutdown cancels it (Cancelled).
+    static platform::HttpResponse Exchange(platform::ThreadPool& pool, platform::HttpClient& http,
+                                           platform::HttpRequest request,
+                                           platform::HttpCancellation cancel);
 
     PerfAnalyzerWorkers();
 

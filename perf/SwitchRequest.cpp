@@ -1,7 +1,6 @@
 #include "perf/SwitchRequest.h"
 
 #include <charconv>
-#include <future>
 #include <stdexcept>
 
 #include "perf/PerfAnalyzerTimeData.h"
@@ -125,18 +124,8 @@ void StartWorkerRequest(const std::shared_ptr<SwitchManager::Shared>& shared,
         req.url = request.url;
         req.timeout = std::chrono::milliseconds(request.timeoutMs);
         req.headers.emplace_back("Authorization", request.token);
-        std::promise<platform::HttpResponse> answer;
-        auto future = answer.get_future();
-        http->SendAsync(
-            std::move(req),
-            [&answer](platform::HttpResponse response) { answer.set_value(std::move(response)); },
-            shared->cancel);
-        // Woken by the answer; the pool's shutdown cancels the exchange.
-        while (future.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-            if (pool->IsShuttingDown())
-                shared->cancel.Cancel();
-        }
-        const auto response = future.get();
+        const auto response =
+            PerfAnalyzerWorkers::Exchange(*pool, *http, std::move(req), shared->cancel);
         if (shared->cancelled) {
             fail();
             return;

@@ -44,6 +44,7 @@
 #include "platform/engine/Player.h"
 #include "platform/net/InFlightRequests.h"
 #include "platform/ui/FontMetrics.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TypeRegistry.h"
 #include "platform/ui/render/Font.h"
 #include "platform/ui/render/FrameFiles.h"
@@ -249,6 +250,8 @@ int main(int argc, char** argv) {
     options.facts.screenHeight = flags.screenHeight;
     options.facts.platform = flags.platform;
     platform::Player player(options);
+    if (flags.orientation)
+        platform::ui::Screen::SetOrientation(*flags.orientation);
     player.Log().SetSink(PrintLogLine);
     player.SetTimeScale(flags.timeScale);
     const auto gateways = Quorvel::Sdk::Core::ServiceApiSettings::Get();
@@ -315,8 +318,8 @@ int main(int argc, char** argv) {
     if (!flags.framesFolder.empty()) {
         frames = std::make_unique<FrameOutput>(player, font, flags.framesFolder, flags.frameEvery);
         std::cout << "[player] frames to " << flags.framesFolder.string() << " every "
-                  << flags.frameEvery << " frames, screen " << flags.screenWidth << "x"
-                  << flags.screenHeight << std::endl;
+                  << flags.frameEvery << " frames, screen " << platform::ui::Screen::Width() << "x"
+                  << platform::ui::Screen::Height() << std::endl;
     }
     std::optional<player::UiWalk> walk;
     if (walkSteps) {

@@ -60,6 +60,8 @@ const char* PlayerUsage() {
            "         [--data DIR] [--assets DIR] [--dll NAME] [--fps N] [--time-scale X]\n"
            "         [--frames-after-handoff N] [--linger-ms N] [--max-seconds N]\n"
            "         [--network wifi|carrier|none] [--game-arg KEY=VALUE]... [--screen WxH]\n"
+           "         [--orientation portrait|portrait-upside-down|landscape-left|landscape-right|\n"
+           "                        auto-rotation|unknown]\n"
            "         [--frames DIR] [--frame-every N] [--ui-script FILE] [--font FILE] [--help]\n"
            "         [--perf-console]\n"
            "         [--open-urls browser|log]\n"
@@ -88,10 +90,13 @@ const char* PlayerUsage() {
            "  --game-arg            a launch argument of the game (repeatable), e.g.\n"
            "                        scenario=sdk-config, target=overseas\n"
            "  --screen              screen size the engine reports, default 1920x1080\n"
+           "  --orientation         screen orientation the engine reports (a portrait one on a wider\n"
+           "                        screen swaps its size); default: by the size\n"
            "  --frames              write the screen as PNG files into DIR (frame-NNNNNN.png\n"
            "                        every --frame-every frames, default 30, and shot-NAME.png)\n"
            "  --ui-script           a UI walk: a JSON list of steps (wait, click, type, focus,\n"
-           "                        blur, toggle, link, advance, shot, expect) run on the real clock\n"
+           "                        blur, toggle, link, tap, advance, orientation, shot, expect) run on\n"
+           "                        the real clock\n"
            "  --font                the UI font, default " QUORVEL_PLAYER_DEFAULT_FONT "\n"
            "  --perf-console        the analyzer's debug console as text lines (its view opens\n"
            "                        when the game starts the analyzer with the console)\n"
@@ -172,6 +177,11 @@ std::optional<PlayerFlags> ParsePlayerFlags(int argc, const char* const* argv, s
              return x != std::string::npos && ParseNumber(v.substr(0, x), flags.screenWidth) &&
                     ParseNumber(v.substr(x + 1), flags.screenHeight) && flags.screenWidth > 0 &&
                     flags.screenHeight > 0 && flags.screenWidth <= 8192 && flags.screenHeight <= 8192;
+         }},
+        {"--orientation",
+         [&](const std::string& v) {
+             flags.orientation = platform::ui::ParseScreenOrientation(v);
+             return flags.orientation.has_value();
          }},
         {"--frames", [&](const std::string& v) { return flags.framesFolder = v, !v.empty(); }},
         {"--frame-every",

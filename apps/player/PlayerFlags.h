@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine/Facts.h"
+#include "platform/ui/Screen.h"
 
 namespace player {
 
@@ -40,6 +41,9 @@ struct PlayerFlags {
     // The screen the engine reports (--screen WxH).
     int screenWidth = 1920;
     int screenHeight = 1080;
+    // --orientation NAME: set at the start (a portrait one on the wider
+    // screen swaps its size); unset, it follows the size.
+    std::optional<platform::ui::ScreenOrientation> orientation;
     // --frames DIR: PNG frames every `frameEvery` frames and at the walk's shots.
     std::filesystem::path framesFolder;
     int frameEvery = 30;

@@ -2,6 +2,7 @@
 #include <chrono>
 
 #include "apps/player/UiWalk.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/UiDriver.h"
 
 namespace player {
@@ -76,6 +77,8 @@ bool UiWalk::RunStep(const WalkStep& step) {
         UiDriver::Blur();
     } else if (step.kind == "tap") {
         UiDriver::ClickAt({step.x, step.y});
+    } else if (step.kind == "orientation") {
+        platform::ui::Screen::SetOrientation(*platform::ui::ParseScreenOrientation(step.argument));
     } else if (step.kind == "link") {
         if (!UiDriver::ClickLink(step.argument, &error))
             Fail(error);

@@ -24,7 +24,8 @@
 namespace player {
 
 struct WalkStep {
-    std::string kind;  // wait, click, type, focus, blur, toggle, link, tap, advance, shot, expect
+    // wait, click, type, focus, blur, toggle, link, tap, advance, orientation, shot, expect
+    std::string kind;
     std::string argument;
     int frames = 600;       // wait: the frame limit
     std::int64_t ms = 0;    // advance

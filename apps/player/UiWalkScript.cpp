@@ -4,6 +4,7 @@
 
 #include "apps/player/UiWalk.h"
 #include "platform/base/Json.h"
+#include "platform/ui/Screen.h"
 
 namespace player {
 
@@ -28,7 +29,7 @@ std::optional<std::vector<WalkStep>> ParseWalk(const std::string& text, std::str
         return std::nullopt;
     }
     static const char* const kTextSteps[] = {"wait", "click", "type", "focus", "toggle",
-                                             "link", "shot",  "expect"};
+                                             "link", "shot",  "expect", "orientation"};
     std::vector<WalkStep> steps;
     for (std::size_t i = 0; i < json.size(); ++i) {
         const auto& item = json[i];
@@ -79,6 +80,10 @@ std::optional<std::vector<WalkStep>> ParseWalk(const std::string& text, std::str
         }
         if (step.kind.empty()) {
             error = where + "no action";
+            return std::nullopt;
+        }
+        if (step.kind == "orientation" && !platform::ui::ParseScreenOrientation(step.argument)) {
+            error = where + "unknown orientation \"" + step.argument + "\"";
             return std::nullopt;
         }
         if (step.kind == "shot" && step.argument.find_first_not_of(

@@ -11,7 +11,6 @@
 //   target=mainland|overseas  the SDK's service target (default mainland)
 //   scenario=NAME             the scenario to run ("list": log the names)
 //   environment=invitation    the SDK's Invitation environment (else DevelopLocal)
-//   compliance=standin        a stand-in compliance module (its alert)
 //
 // Exported types (see platform/modules/ModuleDescriptor.h):
 //   GameEntryState: static text Channel, int AppVersion, text RemoteMainURL
@@ -21,7 +20,6 @@
 #include <string>
 
 #include "apps/sample_game/scenario/ScenarioRun.h"
-#include "apps/sample_game/scenarios/ComplianceStandIn.h"
 #include "launcher/LaunchTraceClient.h"
 #include "launcher/LaunchTraceStage.h"
 #include "platform/base/Format.h"
@@ -119,9 +117,6 @@ void StartSdk() {
         Sdk::NotificationCenter::Default().AddObserver(
             ServerConfigObserver(), Sdk::NotificationSdkKeys::ServerConfigUpdated,
             OnServerConfigUpdated);
-        if (const auto compliance = platform::LaunchArguments().Get("compliance");
-            compliance && *compliance == "standin")
-            sample::RegisterComplianceStandIn();
         Sdk::ZeltoInitializer::SetDebugLog(true);
         Sdk::ZeltoInitializer::Start(configuration);
         Log().Log("[GameEntry] SDK started");

@@ -195,6 +195,12 @@ void AccountManager::InstallLoginReactions() {
         if (switchAccountCallable_)
             switchAccountCallable_->InvokeFailure(error);
     };
+    o.OnForedBindPhoneHandler = [this](const std::string& bindCode,
+                                       std::function<void(const LoginResultPtr&)> continuation) {
+        Logger::Info("需要强制绑定手机号");
+        foredBindLoginResultAction_ = std::move(continuation);
+        bindService.OpenForedPhoneNumberUI(bindCode);
+    };
     o.OnCompleted = [this] { OnCompleted(); };
 }
 

@@ -13,6 +13,7 @@ OUT="$WORK/run.log"
 FRAMES="$WORK/frames"
 
 fail() { echo "FAIL: $*"; echo "--- run.sh output"; cat "$OUT"; exit 1; }
+. "$ROOT/tests/apps/PngSize.sh"
 
 set +e
 QUORVEL_RUN_PREBUILT=1 BUILD_DIR="$BUILD" DATA_DIR="$WORK/data" \
@@ -29,10 +30,8 @@ if grep -qF "FAILED" "$OUT"; then fail "a line holds FAILED"; fi
 for shot in splash toast-fading-in toast toast-fading-out alert; do
   f="$FRAMES/shot-$shot.png"
   [ -s "$f" ] || fail "missing $f"
-  # PNG signature and the IHDR size 960 x 540.
-  head -c 8 "$f" | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a' || fail "$f is not a PNG"
-  size=$(od -An -tu1 -j16 -N8 "$f" | tr -s ' ')
-  [ "$size" = " 0 0 3 192 0 0 2 28" ] || fail "$f is not 960x540 ($size)"
+  size=$(png_size "$f")
+  [ "$size" = "960 540" ] || fail "$f is not 960x540 ($size)"
 done
 ls "$FRAMES"/frame-*.png > /dev/null 2>&1 || fail "no periodic frame files"
 echo "PASS"

@@ -3,6 +3,7 @@
 
 #include <httplib.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <utility>
@@ -36,6 +37,33 @@ protected:
         if (!res)
             return {0, nullptr};
         return {res->status, platform::Json::parse(res->body)};
+    }
+
+    // Status and parsed body (null when not JSON) of a GET or DELETE.
+    std::pair<int, platform::Json> Call(const std::string& method, const std::string& path,
+                                        const std::string& bearer) {
+        httplib::Headers headers;
+        if (!bearer.empty())
+            headers.emplace("Authorization", "Bearer " + bearer);
+        const auto res = method == "GET" ? client_->Get(path, headers) : client_->Delete(path, headers);
+        EXPECT_TRUE(res) << path;
+        if (!res)
+            return {0, nullptr};
+        return {res->status, platform::Json::parse(res->body, nullptr, false)};
+    }
+    // A code login of `account` (made when new): its access token.
+    std::string SignInByCode(const std::string& account) {
+        const auto [status, pair] =
+            Post("/v1/account/login_by_chk_code", {{"account", account}, {"chk_code", "246810"}});
+        EXPECT_EQ(status, 200);
+        return status == 200 ? pair["access_token"].get<std::string>() : "";
+    }
+    // The oauth item of a category.
+    static platform::Json Item(const platform::Json& status, int category) {
+        for (const auto& item : status["oauth_items"])
+            if (item["category"] == category)
+                return item;
+        return nullptr;
     }
 
     testsupport::TempDir content_;
@@ -197,6 +225,111 @@ TEST_F(AccountRoutesTest, TheFirstTokensCanBeBornExpiredAndTheModelOutlivesARun)
     EXPECT_TRUE(next.Refresh(pair["refresh_token"]));
     EXPECT_TRUE(next.FindByAccount("demo@quorvel.dev"));
     EXPECT_FALSE(next.LoadFrom((dir.Path() / "missing.json").string()));
+}
+
+TEST_F(AccountRoutesTest, TheOperationRoutesNeedTheBearer) {
+    struct Route {
+        const char* method;
+        const char* path;
+    };
+    for (const Route& r : {Route{"GET", "/v1/native/profile"}, Route{"GET", "/v2/account/oauth"},
+                           Route{"POST", "/v1/account/bind_account"}, Route{"POST", "/v2/account/unbind_oauth"},
+                           Route{"DELETE", "/v1/pc/permanently_delete?chk_code=246810&code_category=1"},
+                           Route{"POST", "/v1/native/heartbeat"}}) {
+        const int status = std::string(r.method) == "POST"
+                               ? Post(r.path, {{"new_account", "13800000009"}, {"chk_code", "246810"}, {"id", "bind-8"}},
+                                      "not-a-token")
+                                     .first
+                               : Call(r.method, r.path, "not-a-token").first;
+        EXPECT_EQ(status, 401) << r.method << " " << r.path;
+    }
+}
+
+TEST_F(AccountRoutesTest, ProfileCodesBindingStatusBindAndUnbind) {
+    const std::string bearer = SignInByCode("13800000123");
+    const std::string user = *server_->Accounts().UserOfAccessToken(bearer);
+    const auto [got, profile] = Call("GET", "/v1/native/profile", bearer);
+    ASSERT_EQ(got, 200);
+    EXPECT_EQ(profile["user_id"], user);
+
+    // Codes: both members needed, only the backend's code passes.
+    EXPECT_EQ(Post("/v1/common/verify_code", {{"chk_code", "246810"}}).first, 400);
+    EXPECT_EQ(Post("/v1/common/verify_code", {{"chk_code", "1"}, {"code_action", 22}, {"code_category", 1}})
+                  .second["code"],
+              30001);
+    EXPECT_EQ(Post("/v1/common/verify_code", {{"chk_code", "246810"}, {"code_action", 22}, {"code_category", 1}})
+                  .first,
+              200);
+
+    // The account's own phone is bound; QQ once bound, then unbound once.
+    auto status = Call("GET", "/v2/account/oauth?device_category=1&mainland=True&app_id=a", bearer).second;
+    EXPECT_EQ(Item(status, 9)["bind"], true);
+    EXPECT_EQ(Item(status, 9)["nickname"], "13800000123");
+    EXPECT_EQ(Item(status, 6)["bind"], false);
+    EXPECT_EQ(Item(status, 8)["bind"], false);
+    ASSERT_EQ(Post("/v2/account/bind_qq", {{"access_token", "qq-7"}}, bearer).first, 200);
+    status = Call("GET", "/v2/account/oauth", bearer).second;
+    EXPECT_EQ(Item(status, 8)["bind"], true);
+    EXPECT_EQ(Post("/v2/account/unbind_oauth", {{"id", Item(status, 8)["id"]}}, bearer).first, 200);
+    EXPECT_EQ(Item(Call("GET", "/v2/account/oauth", bearer).second, 8)["bind"], false);
+    EXPECT_EQ(Post("/v2/account/unbind_oauth", {{"id", "bind-8"}}, bearer).second["code"], 9004);
+
+    // Binding an e-mail with a password: the code decides, another user's text is refused.
+    EXPECT_EQ(Post("/v1/account/bind_account", {{"new_account", "ann@example.com"}, {"chk_code", "1"}}, bearer)
+                  .second["code"],
+              30001);
+    EXPECT_EQ(Post("/v1/account/bind_account", {{"new_account", "demo@quorvel.dev"}, {"chk_code", "246810"}},
+                   bearer)
+                  .second["code"],
+              30002);
+    const std::string md5 = AccountStore::PasswordDigest("pass-word-1");
+    ASSERT_EQ(Post("/v1/account/bind_account",
+                   {{"new_account", "ann@example.com"}, {"password", md5}, {"chk_code", "246810"}}, bearer)
+                  .first,
+              200);
+    EXPECT_EQ(server_->Accounts().FindById(user)->account, "ann@example.com");
+    EXPECT_EQ(Post("/v1/account/login_by_password", {{"account", "ann@example.com"}, {"password", md5}}).first,
+              200);
+}
+
+TEST_F(AccountRoutesTest, AForcedPhoneBindingNeedsAKnownBindCode) {
+    const auto [made, guest] = Post("/v2/account/login_by_guest", {{"guest_id", "g-forced"}});
+    ASSERT_EQ(made, 200);
+    const std::string user = *server_->Accounts().UserOfAccessToken(guest["access_token"]);
+    const platform::Json unknown{{"account", "13800000456"}, {"bind_account_code", "nobody"}, {"chk_code", "246810"}};
+    EXPECT_EQ(Post("/v2/account/third_party_bind_account", unknown).first, 400);
+    const auto [bound, pair] = Post("/v2/account/third_party_bind_account",
+                                    {{"account", "13800000456"}, {"bind_account_code", user}, {"chk_code", "246810"}});
+    ASSERT_EQ(bound, 200);
+    EXPECT_EQ(server_->Accounts().UserOfAccessToken(pair["access_token"]), user);
+    EXPECT_FALSE(server_->Accounts().FindById(user)->guest);
+}
+
+TEST_F(AccountRoutesTest, ADeletionCoolsOffUntilRecalledAndHeartbeatsAreCounted) {
+    const std::string bearer = SignInByCode("13800000789");
+    const std::string user = *server_->Accounts().UserOfAccessToken(bearer);
+    // The deletion's code goes to the bound account: no text, the session decides.
+    const platform::Json toBound{{"account", ""}, {"code_action", 17}, {"code_category", 1}};
+    EXPECT_EQ(Post("/v1/common/create_code", toBound).first, 400);
+    EXPECT_EQ(Post("/v1/common/create_code", toBound, bearer).first, 200);
+    EXPECT_EQ(Call("DELETE", "/v1/pc/permanently_delete?chk_code=1&code_category=1", bearer).second["code"], 30001);
+    EXPECT_EQ(Call("DELETE", "/v1/pc/permanently_delete?chk_code=246810", bearer).first, 400);
+    const std::int64_t before = std::time(nullptr);
+    const auto [deleted, result] =
+        Call("DELETE", "/v1/pc/permanently_delete?chk_code=246810&code_category=1&app_id=a", bearer);
+    ASSERT_EQ(deleted, 200);
+    const std::int64_t deadline = result["deadline"];
+    EXPECT_GE(deadline, before + 16 * 24 * 3600);
+    EXPECT_LE(deadline, std::time(nullptr) + 16 * 24 * 3600);
+    EXPECT_EQ(Post("/v1/native/verify_limits", {{"quick_login", false}}, bearer).second["ret_code"], 2002);
+    ASSERT_EQ(Post("/v1/native/recall_delete", platform::Json::object(), bearer).first, 200);
+    EXPECT_EQ(Post("/v1/native/verify_limits", {{"quick_login", false}}, bearer).second["ret_code"], 1);
+
+    EXPECT_EQ(server_->HeartbeatCount(user), 0);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Post("/v1/native/heartbeat", platform::Json::object(), bearer).first, 200);
+    EXPECT_EQ(server_->HeartbeatCount(user), 2);
+    EXPECT_EQ(server_->HeartbeatCount("someone-else"), 0);
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ platform::Task<void> KeepSessionScenario(ScenarioRun& run);
 platform::Task<void> StoredTokenScenario(ScenarioRun& run);
 platform::Task<void> ExpireTokenScenario(ScenarioRun& run);
 platform::Task<void> ApiPasswordScenario(ScenarioRun& run);
+platform::Task<void> AccountOpsScenario(ScenarioRun& run);
+platform::Task<void> DeleteScenario(ScenarioRun& run);
 platform::Task<void> ComplianceMinorScenario(ScenarioRun& run);
 platform::Task<void> ComplianceAdultScenario(ScenarioRun& run);
 
@@ -66,8 +68,8 @@ const ScenarioEntry kScenarios[] = {
      "announcement marked read reads as read",
      &OperationsScenario},
     {"help",
-     "the game opens the help page (signed out); the wrapper's line shows the site and the "
-     "masked members; the contact-us notification opens it too",
+     "a guest signs in, the game opens the help page; the wrapper's line shows the site and "
+     "the masked members; the contact-us notification opens it too",
      &HelpScenario},
     {"perf-start",
      "the game starts the analyzer: remote switches, features in table order, ten 0.5 s "
@@ -174,6 +176,14 @@ const ScenarioEntry kScenarios[] = {
      "the game's own screen: an API password login of the backend's demo account; a wrong "
      "password fails",
      &ApiPasswordScenario},
+    {"account-ops",
+     "mainland: an API login by SMS code; the first heartbeat 0.5 s after it, the binding "
+     "status, the profile refreshed; logout, and no heartbeat after it",
+     &AccountOpsScenario},
+    {"delete",
+     "mainland: the deletion with its code (the deadline while signed in, then the logout); a "
+     "login again meets the cooling-off interrupt, the game revokes and continues",
+     &DeleteScenario},
     {"compliance-minor",
      "the real-name view after a password login (the UI walk -- --ui-script "
      "scripts/ui/realname-minor.json): a short id toasts, a minor's id starts the countdown; "

@@ -14,9 +14,9 @@
 //   pay-select    mainland: two options, the selection page (the UI walk
 //                 -- --ui-script scripts/ui/pay-select.json picks Alipay and
 //                 confirms); the next run's page remembers Alipay.
-//   pay-limit     mainland, the spending limit at the backend: the alert of
-//                 the compliance module (the sample game's stand-in); the
-//                 walk presses "我知道了": Failed -2005.
+//   pay-limit     mainland, the spending limit at the backend: the health
+//                 dialog of the compliance module; the walk presses
+//                 "我知道了": Failed -2005.
 //   pay-simulate  overseas, simulation on at the backend (pay_status 5): the
 //                 guest signs in, the payment configuration is refreshed
 //                 after its drawn delay, the game pays after 30 s of game
@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
+#include "apps/sample_game/scenarios/GuestSignIn.h"
 #include "apps/sample_game/scenarios/PayCommon.h"
 #include "platform/engine/Awaitables.h"
-#include "sdk/account/ZeltoAccount.h"
 #include "sdk/payments/PaymentOptions.h"
 #include "sdk/payments/ui/PaymentSelectUI.h"
 #include "sdk/payments/ui/UIPayController.h"
@@ -37,37 +37,7 @@
 namespace sample {
 namespace {
 
-namespace Account = Quorvel::Sdk::Account;
-namespace Core = Quorvel::Sdk::Core;
 using namespace pay;
-
-constexpr std::int64_t kLoginLimitMs = 15000;
-
-// The guest signs in: overseas by the automatic guest login, mainland by
-// the API guest login.
-platform::Task<bool> SignInAsGuest(ScenarioRun& run) {
-    run.Step("a guest signs in");
-    auto answered = std::make_shared<int>(0);
-    auto user = std::make_shared<std::string>();
-    auto success = [answered, user](Account::AccessTokenPtr, Account::UserProfileView profile) {
-        ++*answered;
-        *user = profile ? profile->ID : "";
-    };
-    auto failure = [answered, &run](auto error) {
-        ++*answered;
-        run.Note("[game] login failed: " + (error ? std::to_string(error->Code()) : std::string()));
-    };
-    if (run.Target() == Core::ServiceTarget::Overseas) {
-        Account::ZeltoAccount::Login(Account::LoginCallable(success, failure));
-    } else {
-        Account::ZeltoAccount::API().Login(Account::ZeltoAccount::API().CreateLoginWithGuestFlow(),
-                                           Account::LoginApiCallable(success, failure));
-    }
-    // Named, not a temporary inside the co_await (GCC 12 destroys those twice).
-    const std::function<bool()> done = [answered] { return *answered > 0; };
-    co_await run.WaitFor(done, kLoginLimitMs, "the login answered");
-    co_return run.Check(!user->empty(), "signed in as user " + *user);
-}
 
 // The game's catalogue fetch: names and display prices.
 platform::Task<void> FetchCatalogue(ScenarioRun& run) {
@@ -219,7 +189,7 @@ platform::Task<void> PayLimitScenario(ScenarioRun& run) {
         co_return;
     run.Step("the backend's spending limit: the game pays gem_60");
     Pay::ZeltoIAP::Service().Execute(GemOrder());
-    run.Note("press \"我知道了\" (AlertView/Panel/Buttons/OK)");
+    run.Note("press \"我知道了\" (ComplianceDialog/Panel/OK)");
     co_await WaitForEnds(run, log, 1, "the payment ended");
     run.Check(log.Flows() == std::vector<std::string>{"Failed"} && log.LastError() == "-2005",
               "Failed -2005 once the alert's button was pressed");

@@ -1,6 +1,7 @@
 // The UI walk's script and the player's UI flags.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,11 @@ TEST(UiWalkScript, ParsesEveryStepKind) {
         {"wait": "AlertView/Panel", "frames": 90}, {"click": "AlertView/Panel/Buttons/OK"},
         {"focus": "Login/Phone"}, {"type": "13800000000"}, {"blur": true},
         {"toggle": "Login/Agree"}, {"link": "usage"}, {"advance": 250}, {"shot": "alert-1"},
-        {"expect": "知道了"}, {"tap": [960.5, 540]}])",
+        {"expect": "知道了"}, {"tap": [960.5, 540]}, {"orientation": "portrait-upside-down"}])",
                                  error);
     ASSERT_TRUE(steps) << error;
-    ASSERT_EQ(steps->size(), 11u);
+    ASSERT_EQ(steps->size(), 12u);
+    EXPECT_EQ((*steps)[11].Describe(), "orientation portrait-upside-down");
     EXPECT_EQ((*steps)[10].x, 960.5f);
     EXPECT_EQ((*steps)[10].y, 540.0f);
     EXPECT_EQ((*steps)[10].Describe(), "tap (960, 540)");
@@ -48,6 +50,8 @@ TEST(UiWalkScript, RefusesWhatIsNotAWalk) {
         {R"([{"frames": 3}])", "step 1: no action"},
         {R"([{"tap": [1]}])", "step 1: \"tap\" is a point [x, y]"},
         {R"([{"tap": "here"}])", "step 1: \"tap\" is a point [x, y]"},
+        {R"([{"orientation": "sideways"}])", "step 1: unknown orientation \"sideways\""},
+        {R"([{"orientation": ""}])", "step 1: \"orientation\" needs a text"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -68,9 +72,28 @@ TEST(UiWalkScript, PlayerUiFlags) {
     EXPECT_EQ(flags->frameEvery, 10);
     EXPECT_EQ(flags->uiScript, "walk.json");
     EXPECT_EQ(flags->fontFile, "/f.ttc");
+    EXPECT_FALSE(flags->orientation) << "unset: it follows the size";
     for (const char* bad : {"960", "0x540", "960x", "x540", "99999x1"}) {
         const char* a[] = {"quorvel_player", "--screen", bad};
         EXPECT_FALSE(player::ParsePlayerFlags(3, a, error)) << bad;
+    }
+    const struct {
+        const char* name;
+        std::optional<platform::ui::ScreenOrientation> orientation;
+    } orientations[] = {
+        {"portrait", platform::ui::ScreenOrientation::Portrait},
+        {"landscape-right", platform::ui::ScreenOrientation::LandscapeRight},
+        {"auto-rotation", platform::ui::ScreenOrientation::AutoRotation},
+        {"Portrait", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : orientations) {
+        const char* a[] = {"quorvel_player", "--orientation", c.name};
+        const auto parsed = player::ParsePlayerFlags(3, a, error);
+        EXPECT_EQ(parsed.has_value(), c.orientation.has_value()) << c.name;
+        if (parsed) {
+            EXPECT_EQ(parsed->orientation, c.orientation) << c.name;
+        }
     }
 }
 

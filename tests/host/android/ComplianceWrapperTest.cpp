@@ -1,8 +1,12 @@
 // The Linux compliance wrapper on the manual clock: warning marks crossed
-// once, time-up once at 0, the seconds left, reset, stop, and its dialogs.
+// once, time-up once at 0, the seconds left, reset, stop, and its dialogs
+// (with golden images of the health dialogs, drawn with the real font at
+// 960x540; to rewrite them after a deliberate change of the look:
+//   QUORVEL_UPDATE_GOLDEN=1 build/ci/test_host_android --gtest_filter='ComplianceDialogGolden*').
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,11 @@
 #include "sdk/core/NotificationCenter.h"
 #include "sdk/core/PlatformKit.h"
 #include "tests/support/PlayerFixture.h"
+#include "tests/support/ui/Golden.h"
+
+#ifndef QUORVEL_GOLDEN_DIR
+#error "QUORVEL_GOLDEN_DIR names the folder of the golden images"
+#endif
 
 namespace {
 
@@ -125,6 +134,48 @@ TEST_F(ComplianceWrapperTest, DialogsPostTheirKeyWhenPressed) {
     P().RunFrames(2);
     EXPECT_EQ(posts_, (Strings{"OnOk=key-2"}));
     EXPECT_EQ(P().FindRoots(host::android::ComplianceWrapper4Engine::kDialogName).size(), 1u);
+}
+
+class ComplianceDialogGolden : public ComplianceWrapperTest {
+protected:
+    void SetUp() override {
+        ComplianceWrapperTest::SetUp();
+        screen_.emplace();
+    }
+    void TearDown() override {
+        screen_.reset();
+        ComplianceWrapperTest::TearDown();
+    }
+    std::optional<testsupport::GoldenScreen> screen_;
+};
+
+// The compliance module's three health dialogs, one at a time: a short
+// text, the time-up button, and the long no-play text that wraps.
+TEST_F(ComplianceDialogGolden, HealthDialogs) {
+    const struct Case {
+        const char* golden;
+        const char* content;
+        const char* button;
+    } cases[] = {
+        {"compliance_warning", "未成年可游玩时间剩余1分钟，请合理安排时间，注意休息～", "我知道了"},
+        {"compliance_timeup", "您好，防沉迷时间已到，该账号将退出游戏。请您注意休息。", "退出游戏"},
+        {"compliance_no_play",
+         "尊敬的用户，根据国家最新发布的游戏防沉迷规定，不满 18 岁的未成年人仅能在周五、周六、周日和法定节假日 20 时至 "
+         "21  时登录游戏。为了您的身心健康，请合理安排时间。",
+         "我知道了"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        wrapper_->Call("ShowComplianceDialog", std::string("健康系统提示"), std::string(c.content),
+                       std::string(c.button), std::string(c.golden));
+        P().RunFrames(2);
+        auto dialogs = P().FindRoots(host::android::ComplianceWrapper4Engine::kDialogName);
+        ASSERT_EQ(dialogs.size(), 1u);
+        testsupport::CompareWithGolden(screen_->Render(), QUORVEL_GOLDEN_DIR, c.golden);
+        dialogs[0]->Find("Panel/OK")->GetComponent<platform::ui::Button>()->onClick.Invoke();
+        P().RunFrames(2);
+    }
+    EXPECT_EQ(posts_, (Strings{"OnOk=compliance_warning", "OnOk=compliance_timeup", "OnOk=compliance_no_play"}));
 }
 
 }  // namespace

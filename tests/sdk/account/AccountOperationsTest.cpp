@@ -15,8 +15,7 @@ using namespace Quorvel::Sdk::Account;
 namespace Core = Quorvel::Sdk::Core;
 using Core::ServiceTarget;
 
-const std::string kConfig =
-    R"({"app_auth_item":[{"category":5,"enable":true},{"category":9,"enable":true}],"app_pay_item":[]})";
+const std::string kConfig = testsupport::AccountFlowFixture::kGuestAndPhoneConfig;
 
 class AccountOperationsTest : public testsupport::AccountFlowFixture {
 protected:

@@ -1,4 +1,4 @@
-// Logins end to end (real clock): the SDK started with the account module,
+// Logins, register and reset end to end (real clock): the SDK started with the account module,
 // the Linux account wrapper and an in-process development backend.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "devserver/DevServer.h"
+#include "platform/base/Json.h"
 #include "sdk/account/AccountService.h"
 #include "sdk/account/Logger.h"
 #include "sdk/account/ZeltoAccount.h"
@@ -34,7 +35,7 @@ protected:
         server_ = std::make_unique<devserver::DevServer>(options);
         server_->Start();
         Core::ServiceApiSettings::SetDevelopLocal(server_->BaseUrl(), server_->BaseUrl());
-        auto config = std::make_shared<Core::ZeltoConfiguration>("app-42", Core::ServiceTarget::Overseas);
+        auto config = std::make_shared<Core::ZeltoConfiguration>("app-42", Target());
         config->Environment = Core::ServiceEnvironment::DevelopLocal;
         config->Channel = "official";
         Core::RegisterCoreModules();
@@ -48,6 +49,7 @@ protected:
         server_.reset();
         SdkFixture::TearDown();
     }
+    virtual Core::ServiceTarget Target() const { return Core::ServiceTarget::Overseas; }
     // Runs an API login to its answer: "" for a success, else the code.
     std::string RunApiLogin(const LoginApiClassPtr& api) {
         std::string outcome = "pending";
@@ -125,5 +127,98 @@ TEST_F(LoginEndToEndTest, ACodeLoginMakesTheAccountAndASwitchGoesBack) {
     EXPECT_EQ(service_->Manager.CurrentUserProfile->ID, first);
     EXPECT_EQ(UserOfSession(), first);
 }
+
+// Register and reset of each target against the backend: the code's
+// action and category, the account made without a session, the new
+// password signing in, the backend's failures as the operation's errors.
+class RegisterEndToEndTest : public LoginEndToEndTest,
+                             public ::testing::WithParamInterface<Core::ServiceTarget> {
+protected:
+    Core::ServiceTarget Target() const override { return GetParam(); }
+    // Sends the object's code and runs frames to the answer: "success" or the code.
+    std::string SendCode(IZeltoSmsCodeSend& api) {
+        std::string outcome = "pending";
+        api.SendSmsCode([&](const std::string& result, SendCodeSdkErrorPtr e) {
+            outcome = e ? std::to_string(e->Code()) + " " + e->Message() : result;
+        });
+        EXPECT_TRUE(P().RunUntil([&] { return outcome != "pending"; }, 10000, 2));
+        return outcome;
+    }
+    platform::Json LastCodeBody() const {
+        platform::Json body;
+        for (const auto& r : server_->ApiRequests())
+            if (r.path == "/v1/common/create_code")
+                body = platform::Json::parse(r.body);
+        return body;
+    }
+    template <class Run>
+    std::string Outcome(Run run) {
+        std::string outcome = "pending";
+        run(outcome);
+        EXPECT_TRUE(P().RunUntil([&] { return outcome != "pending"; }, 10000, 2));
+        return outcome;
+    }
+};
+
+TEST_P(RegisterEndToEndTest, RegisterThenResetThePassword) {
+    const bool mainland = GetParam() == Core::ServiceTarget::Mainland;
+    const int category = mainland ? 1 : 2;
+    auto reg = ZeltoAccount::API().CreateRegisterWithPasswordFlow();
+    EXPECT_EQ(SendCode(*reg), "-1 账号不能为空") << "nothing is sent for an empty account";
+    reg->Account = mainland ? "13900000777" : "new-user@example.com";
+    EXPECT_EQ(SendCode(*reg), "success");
+    EXPECT_EQ(LastCodeBody()["code_action"], 2);
+    EXPECT_EQ(LastCodeBody()["code_category"], category);
+
+    reg->Password = "first-pass-1";
+    reg->Code = "135790";
+    auto registerOnce = [&](std::string& out) {
+        ZeltoAccount::API().RegisterAccount(
+            reg, RegisterCallable([&out] { out = "ok"; },
+                                  [&out](RegisterAccountErrorPtr e) { out = std::to_string(e->Code()); }));
+    };
+    EXPECT_EQ(Outcome(registerOnce), "20002") << "a wrong code";
+    reg->Code = "246810";
+    EXPECT_EQ(Outcome(registerOnce), "ok");
+    EXPECT_FALSE(service_->Manager.CurrentInnerToken) << "registering does not sign in";
+    EXPECT_TRUE(server_->Accounts().FindByAccount(reg->Account));
+    EXPECT_EQ(Outcome(registerOnce), "20003") << "the account exists now";
+
+    auto reset = ZeltoAccount::API().CreateRetrieveWithCodeFlow();
+    reset->Account = reg->Account;
+    EXPECT_EQ(SendCode(*reset), "success");
+    EXPECT_EQ(LastCodeBody()["code_action"], 12);
+    EXPECT_EQ(LastCodeBody()["code_category"], category);
+    reset->NewPassword = "second-pass-2";
+    auto resetOnce = [&](std::string& out) {
+        ZeltoAccount::API().RetrieveAccount(
+            reset, RetrieveCallable([&out] { out = "ok"; },
+                                    [&out](RetrieveAccountErrorPtr e) { out = std::to_string(e->Code()); }));
+    };
+    reset->Code = "246810";
+    EXPECT_EQ(Outcome(resetOnce),
+              "ok");
+    for (const auto& r : server_->ApiRequests())
+        if (r.path == "/v1/account/change_password") {
+            EXPECT_EQ(platform::Json::parse(r.body)["code_category"], category);
+        }
+    auto login = ZeltoAccount::API().CreateLoginWithPasswordFlow();
+    login->Account = reg->Account;
+    login->Password = "first-pass-1";
+    EXPECT_EQ(RunApiLogin(login), "20001");
+    login->Password = "second-pass-2";
+    EXPECT_EQ(RunApiLogin(login), "");
+
+    reset->Account = mainland ? "13900000999" : "nobody@example.com";
+    EXPECT_EQ(Outcome(resetOnce),
+              "20004")
+        << "no such account";
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, RegisterEndToEndTest,
+                         ::testing::Values(Core::ServiceTarget::Mainland, Core::ServiceTarget::Overseas),
+                         [](const auto& info) {
+                             return info.param == Core::ServiceTarget::Mainland ? "Mainland" : "Overseas";
+                         });
 
 }  // namespace

@@ -2,8 +2,9 @@
 // A fixture for the login flows: the SDK started for real (core modules,
 // the account module, ZeltoInitializer::Start) on the manual clock, with
 // the fake HTTP service (the test answers each exchange by its path), the
-// recording bridge of the account module, and the recording window, toasts
-// and indicator sharing one journal. The account string table is copied
+// recording bridge of the account module (login and binding), and the
+// recording login and binding windows, toasts and indicators sharing one
+// journal. The account string table is copied
 // into the assets. Main thread.
 #include <gtest/gtest.h>
 
@@ -27,6 +28,11 @@
 namespace testsupport {
 
 class AccountFlowFixture : public NetworkFixture {
+public:
+    // A server configuration with the guest and phone login items.
+    static constexpr const char* kGuestAndPhoneConfig =
+        R"({"app_auth_item":[{"category":5,"enable":true},{"category":9,"enable":true}],"app_pay_item":[]})";
+
 protected:
     void SetUp() override {
         NetworkFixture::SetUp();
@@ -60,6 +66,11 @@ protected:
                          std::make_shared<RecordingToastUI>(journal_),
                          std::make_shared<RecordingLoader>(journal_));
         engine.SetBridge(&bridge_);
+        auto& binding = service_->Manager.bindService;
+        binding.ReplaceUi(std::make_shared<RecordingBindViewUI>(binding, journal_),
+                          std::make_shared<RecordingToastUI>(journal_),
+                          std::make_shared<RecordingLoader>(journal_));
+        binding.SetBridge(&bridge_);
         Quorvel::Sdk::Account::InnerAnalysis::SetBridge(&bridge_);
         Core::ZeltoInitializer::Start(config_);
         if (!serverConfig.empty())
@@ -89,15 +100,17 @@ protected:
                    ? platform::Json::parse(envelope["body"].get<std::string>())
                    : platform::Json();
     }
-    // Answers the first unanswered exchange of `path`; false when none.
-    bool Answer(const std::string& path, int status, const std::string& body) {
+    // Answers the first unanswered exchange of `path` (headers: a JSON
+    // object's text); false when none.
+    bool Answer(const std::string& path, int status, const std::string& body,
+                const std::string& headersText = "{}") {
         const int i = Pending(path);
         if (i < 0) {
             ADD_FAILURE() << "no pending request to " << path;
             return false;
         }
         answered_.insert(static_cast<std::size_t>(i));
-        http_->Respond(i, status, body);
+        http_->Respond(i, status, body, headersText);
         return true;
     }
     // How many exchanges went to `path` so far.

@@ -2,13 +2,16 @@
 // Recording stand-ins of the login window, the toasts and the loading
 // indicator, sharing one journal: "Open", "JumpTo <state> <extra>",
 // "Close", "Toast <Normal|Success|Fail|Warning> <seconds> <text>",
-// "Loader show", "Loader hide". The window keeps the headless window's
-// state (IsLoaded, the same-page rule, PageChanged). Main thread.
+// "Loader show", "Loader hide", and the binding window's "BindView
+// <OpenForedPhoneUI|OpenEmailUI|OpenPhoneUI|Close>". The window keeps the
+// headless window's state (IsLoaded, the same-page rule, PageChanged).
+// Main thread.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/base/Format.h"
+#include "sdk/account/ui/BindViewUI.h"
 #include "sdk/account/ui/Loader.h"
 #include "sdk/account/ui/LoginUI.h"
 #include "sdk/account/ui/ToastUI.h"
@@ -69,6 +72,19 @@ public:
     explicit RecordingLoader(UiJournal journal) : journal_(std::move(journal)) {}
     void ShowIndicator() override { journal_->push_back("Loader show"); }
     void HideIndicator() override { journal_->push_back("Loader hide"); }
+
+private:
+    UiJournal journal_;
+};
+
+class RecordingBindViewUI final : public Quorvel::Sdk::Account::BindViewUI {
+public:
+    RecordingBindViewUI(Quorvel::Sdk::Account::IBindViewUIHandler& handler, UiJournal journal)
+        : BindViewUI(handler), journal_(std::move(journal)) {}
+    void OpenForedPhoneUI() override { journal_->push_back("BindView OpenForedPhoneUI"); }
+    void OpenEmailUI() override { journal_->push_back("BindView OpenEmailUI"); }
+    void OpenPhoneUI() override { journal_->push_back("BindView OpenPhoneUI"); }
+    void Close() override { journal_->push_back("BindView Close"); }
 
 private:
     UiJournal journal_;

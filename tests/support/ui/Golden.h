@@ -7,9 +7,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "platform/ui/FontMetrics.h"
 #include "platform/ui/Picture.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/render/Font.h"
+#include "platform/ui/render/SoftwareRenderer.h"
 
 namespace testsupport {
 
@@ -53,5 +58,27 @@ inline void CompareWithGolden(const platform::ui::Picture& actual, const std::fi
     }
 }
 
+// The screen of a golden test while it lives: 960x540, the real font as
+// the layout's metrics (fixed metrics again when it goes). Main thread.
+class GoldenScreen {
+public:
+    static constexpr int kWidth = 960;
+    static constexpr int kHeight = 540;
+    GoldenScreen() : font_(std::make_shared<platform::ui::Font>(platform::ui::kDefaultFontPath)) {
+        platform::ui::Screen::SetSize(kWidth, kHeight);
+        platform::ui::SetDefaultFontMetrics(font_);
+    }
+    ~GoldenScreen() { platform::ui::SetDefaultFontMetrics(nullptr); }
+    GoldenScreen(const GoldenScreen&) = delete;
+    GoldenScreen& operator=(const GoldenScreen&) = delete;
+
+    platform::ui::Picture Render() const {
+        platform::ui::SoftwareRenderer renderer(font_);
+        return renderer.Render(kWidth, kHeight);
+    }
+
+private:
+    std::shared_ptr<platform::ui::Font> font_;
+};
 
 }  // namespace testsupport

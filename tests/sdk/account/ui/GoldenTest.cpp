@@ -6,13 +6,9 @@
 // pixels red) to /tmp/quorvel-golden/ and names them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <optional>
 
 #include "platform/ui/Picture.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/render/Font.h"
-#include "platform/ui/render/SoftwareRenderer.h"
 #include "sdk/account/ui/Alert.h"
 #include "sdk/account/ui/ToastProbe.h"
 #include "sdk/account/ui/ToastUI.h"
@@ -32,19 +28,14 @@ class Golden : public accounttest::AccountUiFixture {
 protected:
     void SetUp() override {
         AccountUiFixture::SetUp();
-        platform::ui::Screen::SetSize(960, 540);
-        font_ = std::make_shared<platform::ui::Font>(platform::ui::kDefaultFontPath);
-        platform::ui::SetDefaultFontMetrics(font_);
+        screen_.emplace();
     }
     void TearDown() override {
-        platform::ui::SetDefaultFontMetrics(nullptr);
+        screen_.reset();
         AccountUiFixture::TearDown();
     }
-    Picture Render() {
-        platform::ui::SoftwareRenderer renderer(font_);
-        return renderer.Render(960, 540);
-    }
-    std::shared_ptr<platform::ui::Font> font_;
+    Picture Render() { return screen_->Render(); }
+    std::optional<testsupport::GoldenScreen> screen_;
 };
 
 TEST_F(Golden, Alert) {

@@ -1,11 +1,22 @@
 // The real-name view on the shipped resource: the commit button's state per
 // frame, the ID length rule, the lock during a commit, the answers, the
 // analytics events and the identity data kept out of logs and analytics.
+// Golden images of the view, drawn with the real font at 960x540: empty
+// (grey commit button) and locked while a commit runs ("认证中..."). To
+// rewrite them after a deliberate change of the look:
+//   QUORVEL_UPDATE_GOLDEN=1 build/ci/test_sdk_compliance --gtest_filter='ViewGolden*'
+#include <optional>
+
 #include "platform/ui/Selectable.h"
 #include "sdk/account/InnerAnalysis.h"
 #include "sdk/account/NativeBridge.h"
 #include "tests/sdk/player_services/compliance/ComplianceFixture.h"
 #include "tests/support/sdk/RecordingAccountBridge.h"
+#include "tests/support/ui/Golden.h"
+
+#ifndef QUORVEL_GOLDEN_DIR
+#error "QUORVEL_GOLDEN_DIR names the folder of the golden images"
+#endif
 
 namespace compliancetest {
 namespace {
@@ -18,6 +29,7 @@ class ViewTest : public ComplianceFixture {
 protected:
     void SetUp() override {
         ComplianceFixture::SetUp();
+        BeforeTheView();
         Quorvel::Sdk::Account::InnerAnalysis::SetBridge(&bridge_);
         SignIn(Extra(3, false, 0));
         service_->ExecuteAntiAddiction();
@@ -29,6 +41,7 @@ protected:
         Quorvel::Sdk::Account::InnerAnalysis::SetBridge(nullptr);
         ComplianceFixture::TearDown();
     }
+    virtual void BeforeTheView() {}
     void Type(const std::string& name, const std::string& id) {
         view_->nameInputField->SetText(name);
         view_->idInputField->SetText(id);
@@ -193,6 +206,29 @@ TEST_F(ViewTest, IdentityDataStaysOutOfLogsAndAnalytics) {
         EXPECT_EQ(call.find("11010120100307"), std::string::npos) << call;
     }
     EXPECT_EQ(side_->Calls(), (Strings{"UpdateCountdown4Compliance(70)"}));
+}
+
+class ViewGolden : public ViewTest {
+protected:
+    void BeforeTheView() override { screen_.emplace(); }
+    void TearDown() override {
+        screen_.reset();
+        ViewTest::TearDown();
+    }
+    std::optional<testsupport::GoldenScreen> screen_;
+};
+
+TEST_F(ViewGolden, EmptyViewHasAGreyCommitButton) {
+    ASSERT_FALSE(view_->commitButton->interactable);
+    testsupport::CompareWithGolden(screen_->Render(), QUORVEL_GOLDEN_DIR, "realname_view");
+}
+
+TEST_F(ViewGolden, ViewLockedWhileTheCommitRuns) {
+    Type("测试用户", "11010119900307123X");
+    Commit();
+    ASSERT_TRUE(view_->commitHandler->isLocked);
+    ASSERT_EQ(Sent(kFill), 1);
+    testsupport::CompareWithGolden(screen_->Render(), QUORVEL_GOLDEN_DIR, "realname_view_locked");
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 //   QUORVEL_UPDATE_GOLDEN=1 build/ci/test_sdk_privacy --gtest_filter='Golden*'
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/ui/Screen.h"
-#include "platform/ui/render/Font.h"
-#include "platform/ui/render/SoftwareRenderer.h"
 #include "sdk/player_services/privacy/ZeltoPrivacy.h"
 #include "tests/sdk/player_services/privacy/PrivacyFixture.h"
 #include "tests/support/ui/Golden.h"
@@ -28,14 +28,13 @@ protected:
     void SetUp() override {
         PrivacyFixtureOf::SetUp();
         RegisterPrivacyUiTypes();
-        font_ = std::make_shared<platform::ui::Font>(platform::ui::kDefaultFontPath);
-        platform::ui::SetDefaultFontMetrics(font_);
+        screen_.emplace();
     }
     void TearDown() override {
-        platform::ui::SetDefaultFontMetrics(nullptr);
+        screen_.reset();
         PrivacyFixtureOf::TearDown();
     }
-    std::shared_ptr<platform::ui::Font> font_;
+    std::optional<testsupport::GoldenScreen> screen_;
 };
 
 TEST_F(Golden, ConsentDialogLandscape) {
@@ -43,8 +42,7 @@ TEST_F(Golden, ConsentDialogLandscape) {
     ZeltoPrivacy::Initialize(PrivacyInit(std::string(kAppId), kChannel));
     ZeltoPrivacy::Agreement().OpenUI({});
     P().RunFrames(3);
-    platform::ui::SoftwareRenderer renderer(font_);
-    testsupport::CompareWithGolden(renderer.Render(960, 540), QUORVEL_GOLDEN_DIR, "consent_landscape");
+    testsupport::CompareWithGolden(screen_->Render(), QUORVEL_GOLDEN_DIR, "consent_landscape");
 }
 
 }  // namespace
