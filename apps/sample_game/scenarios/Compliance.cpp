@@ -56,9 +56,15 @@ std::shared_ptr<Compliance::AntiAddictionObserver> LoggingObserver(ScenarioRun& 
     return observer;
 }
 
-// The view opens for the account that is not verified.
+// The view opens for the account that is not verified. The backend keeps a
+// verification in its state file: a data folder of an earlier run needs
+// --fresh.
 platform::Task<bool> OpenView(ScenarioRun& run) {
     run.Step("the game starts the check: the real-name view opens");
+    const auto known = Compliance::ZeltoCompliance::GetCurrentRealnameCer();
+    if (!run.Check(!known || (known->_NppaStatus != 1 && known->_NppaStatus != 2),
+                   "the account is not verified yet (after an earlier run: ./run.sh --fresh)"))
+        co_return false;
     Compliance::ZeltoCompliance::ExecuteAntiAddiction();
     const bool open = co_await run.WaitFor([] { return Compliance::ZeltoCompliance::AntiService()->IsLoaded; },
                                            kViewLimitMs, "the real-name view is open");
