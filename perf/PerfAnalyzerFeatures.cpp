@@ -18,6 +18,7 @@
 #include "perf/capture/PerfAnalyzerPacketLossRate.h"
 #include "perf/report/PerfAnalyzerReportSign.h"
 #include "perf/report/PerfAnalyzerResourceCategory.h"
+#include "perf/report/PerfAnalyzerScreenShot.h"
 #include "perf/report/PerfAnalyzerSerialize.h"
 
 namespace Quorvel::Perf {
@@ -49,6 +50,7 @@ void RegisterPerfAnalyzerFeatures() {
     RegisterCustomAreaTagFeature();
     RegisterReportSignFeature();
     RegisterResourceCategoryFeature();
+    RegisterScreenShotFeature();
 }
 
 }  // namespace Quorvel::Perf
