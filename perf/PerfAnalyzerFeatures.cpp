@@ -19,6 +19,7 @@
 #include "perf/report/PerfAnalyzerReportSign.h"
 #include "perf/report/PerfAnalyzerResourceCategory.h"
 #include "perf/report/PerfAnalyzerSerialize.h"
+#include "perf/report/live/PerfAnalyzerPerfDog.h"
 
 namespace Quorvel::Perf {
 
@@ -49,6 +50,7 @@ void RegisterPerfAnalyzerFeatures() {
     RegisterCustomAreaTagFeature();
     RegisterReportSignFeature();
     RegisterResourceCategoryFeature();
+    RegisterPerfDogFeature();
 }
 
 }  // namespace Quorvel::Perf
