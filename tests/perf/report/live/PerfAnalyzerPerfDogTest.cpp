@@ -201,11 +201,12 @@ TEST_F(PerfAnalyzerPerfDogTest, StreamsEachRecordBetweenConnectSuccessAndUpRepor
         // The stand-in of report saving and upload: "1_4" gives an outcome.
         bus_->onSaveReport = [uploaded] { M::UpReportState::Send(uploaded); };
         SamplesDrained(2);  // before the session: never streamed
+        const auto startMs = Clock().UtcNowMs();
         Connect(server);
 
         const std::string id = PerfAnalyzerPerfDog::PerfDogId();
         EXPECT_EQ(id.rfind(PerfAnalyzer::PlayerId() + "_", 0), 0u) << id;
-        EXPECT_EQ(id.substr(PerfAnalyzer::PlayerId().size() + 1), std::to_string(Clock().UtcNowMs())) << id;
+        EXPECT_EQ(id.substr(PerfAnalyzer::PlayerId().size() + 1), std::to_string(startMs)) << id;
         EXPECT_EQ(Texts(server)[0],
                   R"({"protocol_version":"0.4.5","perf_dog_id":")" + id + R"(","project_sign":")" + id + R"("})");
         EXPECT_EQ(server.Targets().at(0), "/client");
@@ -297,6 +298,7 @@ TEST_F(PerfAnalyzerPerfDogTest, ConnectionErrorIsOneStatusLineOneErrorLineThenTh
     }
     StartSession();
     bus_->Clear();
+    Logs().Clear();
     PerfAnalyzerURI::SetPerfDogPort(refusedPort);
     M::StartPerfDog::Send();
     ASSERT_TRUE(FramesUntil([&] { return Seen("close"); }));
