@@ -18,6 +18,7 @@
 #include "perf/capture/PerfAnalyzerPacketLossRate.h"
 #include "perf/report/PerfAnalyzerReportSign.h"
 #include "perf/report/PerfAnalyzerResourceCategory.h"
+#include "perf/report/PerfAnalyzerScreenShot.h"
 #include "perf/report/PerfAnalyzerSerialize.h"
 #include "perf/report/live/PerfAnalyzerPerfDog.h"
 
@@ -50,6 +51,7 @@ void RegisterPerfAnalyzerFeatures() {
     RegisterCustomAreaTagFeature();
     RegisterReportSignFeature();
     RegisterResourceCategoryFeature();
+    RegisterScreenShotFeature();
     RegisterPerfDogFeature();
 }
 

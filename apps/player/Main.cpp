@@ -81,10 +81,9 @@ constexpr int kWalkFailedExitCode = 5;
 // The screen as PNG files: every N frames and the walk's shots. Main thread.
 class FrameOutput {
 public:
-    FrameOutput(platform::Player& player, std::shared_ptr<platform::ui::Font> font,
+    FrameOutput(platform::Player& player, platform::ui::SoftwareRenderer& renderer,
                 std::filesystem::path folder, int every)
-        : player_(player), renderer_(std::move(font)), folder_(std::move(folder)), every_(every) {
-        renderer_.Install(player_);
+        : player_(player), renderer_(renderer), folder_(std::move(folder)), every_(every) {
         renderer_.onFrame = [this](const platform::ui::RenderedFrame& frame) { Write(frame); };
     }
     // Before a frame: asks for it when it is due or a shot waits.
@@ -114,7 +113,7 @@ private:
     }
 
     platform::Player& player_;
-    platform::ui::SoftwareRenderer renderer_;
+    platform::ui::SoftwareRenderer& renderer_;
     std::filesystem::path folder_;
     int every_;
     std::vector<std::string> shots_;
@@ -295,9 +294,17 @@ int main(int argc, char** argv) {
         }
         player.Log().Warning(std::string("[player] ") + e.what() + "; texts use fixed metrics");
     }
+    // The renderer draws only the frames asked for (the frame files, a
+    // screen capture); without one the screen cannot be read back.
+    std::unique_ptr<platform::ui::SoftwareRenderer> renderer;
+    if (font) {
+        renderer = std::make_unique<platform::ui::SoftwareRenderer>(font);
+        renderer->Install(player);
+    }
+    player.Facts().supportsAsyncGPUReadback = renderer != nullptr;
     std::unique_ptr<FrameOutput> frames;
     if (!flags.framesFolder.empty()) {
-        frames = std::make_unique<FrameOutput>(player, font, flags.framesFolder, flags.frameEvery);
+        frames = std::make_unique<FrameOutput>(player, *renderer, flags.framesFolder, flags.frameEvery);
         std::cout << "[player] frames to " << flags.framesFolder.string() << " every "
                   << flags.frameEvery << " frames, screen " << platform::ui::Screen::Width() << "x"
                   << platform::ui::Screen::Height() << std::endl;
