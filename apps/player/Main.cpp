@@ -53,6 +53,7 @@
 #include "sdk/account/AccountAgreementManager.h"
 #include "sdk/account/RegisterModuleImpl.h"
 #include "sdk/account/ui/AccountUi.h"
+#include "sdk/account/usercenter/UserCenterSettings.h"
 #include "sdk/core/ServiceApiAddresses.h"
 #include "sdk/core/ZeltoInitializer.h"
 #include "sdk/payments/ZeltoIAP.h"
@@ -224,8 +225,10 @@ int main(int argc, char** argv) {
     if (!flags.reportBaseUrl.empty())
         AppConfig::SetLaunchTraceReportBaseUrl(flags.reportBaseUrl);
     AppConfig::SetHotUpdateDllName(flags.dllName);
-    if (!flags.sdkBaseUrl.empty())
+    if (!flags.sdkBaseUrl.empty()) {
         Quorvel::Sdk::Core::ServiceApiSettings::SetDevelopLocal(flags.sdkBaseUrl, flags.sdkBaseUrl);
+        Quorvel::Sdk::UserCenter::UserCenterSettings::SetDevelopLocal(flags.sdkBaseUrl);
+    }
     if (!flags.invitationBaseUrl.empty()) {
         auto addresses = Quorvel::Sdk::Core::ServiceApiSettings::Get();
         addresses.MainlandInvitationServiceApiBaseURL = flags.invitationBaseUrl;

@@ -314,25 +314,29 @@ void PerfAnalyzerScreenShot::PostAPI(std::vector<std::uint8_t> bytes, const std:
     const auto run = [state, upload, pool, http] {
         const auto& u = *upload;
         std::string failure;
-        if (!platform::IsAllowedServerUrl(u.url)) {
-            failure = "refused: plain http only to a loopback host, else https";
-        } else {
-            auto request = platform::MultipartPost(
-                u.url, {{"Authorization", u.token}},
-                {{"image", u.name, std::string(u.bytes.begin(), u.bytes.end())}});
-            request.timeout = std::chrono::milliseconds(kUploadTimeoutMs);
-            const auto response =
-                PerfAnalyzerWorkers::Exchange(*pool, *http, std::move(request), state->cancel);
-            if (!response.HasResponse()) {
-                failure = response.errorMessage.empty() ? platform::ToString(response.error)
-                                                        : response.errorMessage;
+        try {
+            if (!platform::IsAllowedServerUrl(u.url)) {
+                failure = "refused: plain http only to a loopback host, else https";
             } else {
-                const bool ok = response.body == "\"ok\"";
-                PerfAnalyzerAgent::SetLog(platform::Format(
-                    ok ? "[PerfAnalyzer]拍照上传成功:{0}  Result:{1}"
-                       : "[PerfAnalyzer]拍照上传失败:{0}  Result:{1}",
-                    u.name, response.body));
+                auto request = platform::MultipartPost(
+                    u.url, {{"Authorization", u.token}},
+                    {{"image", u.name, std::string(u.bytes.begin(), u.bytes.end())}});
+                request.timeout = std::chrono::milliseconds(kUploadTimeoutMs);
+                const auto response =
+                    PerfAnalyzerWorkers::Exchange(*pool, *http, std::move(request), state->cancel);
+                if (!response.HasResponse()) {
+                    failure = response.errorMessage.empty() ? platform::ToString(response.error)
+                                                            : response.errorMessage;
+                } else {
+                    const bool ok = response.body == "\"ok\"";
+                    PerfAnalyzerAgent::SetLog(platform::Format(
+                        ok ? "[PerfAnalyzer]拍照上传成功:{0}  Result:{1}"
+                           : "[PerfAnalyzer]拍照上传失败:{0}  Result:{1}",
+                        u.name, response.body));
+                }
             }
+        } catch (const std::exception& e) {
+            failure = e.what();  // the end steps below run in every case
         }
         if (!failure.empty())
             u.log->Error("[PerfAnalyzer] PostJsonAPI Error -- " + failure);
