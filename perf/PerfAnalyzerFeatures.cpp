@@ -20,6 +20,7 @@
 #include "perf/report/PerfAnalyzerResourceCategory.h"
 #include "perf/report/PerfAnalyzerScreenShot.h"
 #include "perf/report/PerfAnalyzerSerialize.h"
+#include "perf/report/live/PerfAnalyzerPerfDog.h"
 
 namespace Quorvel::Perf {
 
@@ -51,6 +52,7 @@ void RegisterPerfAnalyzerFeatures() {
     RegisterReportSignFeature();
     RegisterResourceCategoryFeature();
     RegisterScreenShotFeature();
+    RegisterPerfDogFeature();
 }
 
 }  // namespace Quorvel::Perf
