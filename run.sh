@@ -88,7 +88,7 @@ if [ "${QUORVEL_RUN_PREBUILT:-0}" != 1 ]; then
   JOBS=${JOBS:-$(nproc)}
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$BUILD_DIR" -j "$JOBS" --target quorvel_player quorvel_devserver sample_content
+  cmake --build "$BUILD_DIR" -j "$JOBS" --target quorvel_player quorvel_devserver sample_content perf_report_dump
 fi
 
 # The player's own usage needs no backend.
@@ -106,6 +106,7 @@ mkdir -p "$DATA_DIR"
 # boot makes a main and a fallback try, each download attempt 1 + 2 tries.
 RUN_TMP=$(mktemp -d)
 PORT_FILE="$RUN_TMP/port"
+LIVE_PORT_FILE="$RUN_TMP/live-port"
 SERVER_LOG="$RUN_TMP/devserver.log"
 PLAYER_LOG="$RUN_TMP/player.log"
 SERVER_PID="" TEE_PID=""
@@ -134,6 +135,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 BACKEND_ARGS=(--content "$BUILD_DIR/sample/content" --port 0 --port-file "$PORT_FILE"
+  --live-port-file "$LIVE_PORT_FILE"
   --fail-version $((FAIL_VERSION * 2)) --fail-manifest $((FAIL_MANIFEST * 2))
   --fail-bundle $((FAIL_BUNDLE * 3)) --fail-report "$FAIL_REPORT"
   --fail-init-info "$FAIL_INIT_INFO" --agreement-version "$AGREEMENT_VERSION"
@@ -188,7 +190,7 @@ TEE_PID=$!
 SERVER_PID=$!
 
 for _ in $(seq 1 100); do
-  [ -s "$PORT_FILE" ] && break
+  [ -s "$PORT_FILE" ] && [ -s "$LIVE_PORT_FILE" ] && break
   kill -0 "$SERVER_PID" 2>/dev/null || { echo "run.sh: the backend did not start" >&2; exit 1; }
   sleep 0.1
 done
@@ -198,6 +200,9 @@ BASE_URL="http://127.0.0.1:$(tr -d '[:space:]' < "$PORT_FILE")"
 GAME_ARGS=(--game-arg "target=$TARGET")
 [ -n "$SCENARIO" ] && GAME_ARGS+=(--game-arg "scenario=$SCENARIO")
 GAME_ARGS+=(--game-arg "analytics_key_file=$ANALYTICS_KEY_FILE")
+# The live session's server: the backend's websocket port.
+[ "$SCENARIO" = perf-live ] &&
+  GAME_ARGS+=(--game-arg "perf_live_url=ws://127.0.0.1:$(tr -d '[:space:]' < "$LIVE_PORT_FILE")/client")
 # The sandbox payment runs in the SDK's Invitation environment.
 [ "$SCENARIO" = pay-sandbox ] && GAME_ARGS+=(--game-arg "environment=invitation")
 
@@ -244,6 +249,19 @@ if [ "$SCENARIO" = list ]; then
   fi
   sed -n 's/^\[scenario\] list: //p' "$PLAYER_LOG"
   exit 0
+fi
+
+# perf-report-file: the report file the game wrote, as perf_report_dump reads it.
+if [ "$SCENARIO" = perf-report-file ] && [ "$PLAYER_EXIT" -eq 0 ]; then
+  echo "[run] perf_report_dump $DATA_DIR/perf-period.json:"
+  set +e
+  "$BUILD_DIR/apps/perf_report_dump" "$DATA_DIR/perf-period.json" | sed 's/^/[dump] /'
+  DUMP_EXIT=${PIPESTATUS[0]}
+  set -e
+  if [ "$DUMP_EXIT" -ne 0 ]; then
+    echo "[run] scenario perf-report-file FAILED (perf_report_dump exit code $DUMP_EXIT)"
+    exit 1
+  fi
 fi
 
 echo "[run] reports the backend received:"

@@ -18,8 +18,10 @@
 #include "perf/capture/PerfAnalyzerPacketLossRate.h"
 #include "perf/report/PerfAnalyzerReportSign.h"
 #include "perf/report/PerfAnalyzerResourceCategory.h"
+#include "perf/report/PerfAnalyzerSaveReport.h"
 #include "perf/report/PerfAnalyzerScreenShot.h"
 #include "perf/report/PerfAnalyzerSerialize.h"
+#include "perf/report/live/PerfAnalyzerPerfDog.h"
 
 namespace Quorvel::Perf {
 
@@ -37,6 +39,7 @@ void RegisterFrameCollectorFeatures() {
 
 void RegisterPerfAnalyzerFeatures() {
     RegisterSerializeFeature();
+    RegisterSaveReportFeature();
     RegisterFrameFeature();
     RegisterKeyEventMessageFeature();
     RegisterFrameCollectorFeatures();
@@ -51,6 +54,7 @@ void RegisterPerfAnalyzerFeatures() {
     RegisterReportSignFeature();
     RegisterResourceCategoryFeature();
     RegisterScreenShotFeature();
+    RegisterPerfDogFeature();
 }
 
 }  // namespace Quorvel::Perf

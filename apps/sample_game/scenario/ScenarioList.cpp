@@ -16,7 +16,9 @@ platform::Task<void> PerfFramesScenario(ScenarioRun& run);
 platform::Task<void> PerfAreasScenario(ScenarioRun& run);
 platform::Task<void> PerfLogsNetworkScenario(ScenarioRun& run);
 platform::Task<void> PerfSelfScenario(ScenarioRun& run);
+platform::Task<void> PerfLiveScenario(ScenarioRun& run);
 platform::Task<void> PerfCrashScenario(ScenarioRun& run);
+platform::Task<void> PerfReportFileScenario(ScenarioRun& run);
 platform::Task<void> PaySandboxScenario(ScenarioRun& run);
 platform::Task<void> PaySimulateOffScenario(ScenarioRun& run);
 platform::Task<void> PayOfflineScenario(ScenarioRun& run);
@@ -98,10 +100,18 @@ const ScenarioEntry kScenarios[] = {
     {"perf-self",
      "the console switches the self-overhead monitor on (1_3): its table at each sample close",
      &PerfSelfScenario},
+    {"perf-live",
+     "the console starts a live session (1_23) with the backend's live server: connect_success, "
+     "each sample streamed, up_report, the report's upload outcome, close",
+     &PerfLiveScenario},
     {"perf-crash",
      "run 1 throws once and ends itself with SIGKILL a second later; run 2 on the same data "
      "folder records the crash key event with the stored text and flags the first report",
      &PerfCrashScenario},
+    {"perf-report-file",
+     "20 samples with a report tag, then the period written as a report file "
+     "(<data>/perf-period.json) and read back; run.sh prints it through perf_report_dump",
+     &PerfReportFileScenario},
     {"pay-sandbox",
      "Invitation environment: a custom product paid on the sandbox pair at the backend "
      "(Create, Paying, Completed with 99999, Success); a second Execute only warns",
@@ -115,8 +125,7 @@ const ScenarioEntry kScenarios[] = {
      "no payment option (Apple only) and simulation off: the payment ends Failed -2004, the next "
      "is accepted",
      &PaySimulateOffScenario},
-    {"pay-offline",
-     "no network: Failed -2100, then the warning; the next Execute is accepted",
+    {"pay-offline", "no network: Failed -2100, then the warning; the next Execute is accepted",
      &PayOfflineScenario},
     {"pay",
      "a guest (--target overseas) fetches the catalogue and pays gem_60 on the Linux payment "
@@ -124,7 +133,8 @@ const ScenarioEntry kScenarios[] = {
      &PayScenario},
     {"pay-cancel", "as pay, the payment SDK cancels (-- --pay-outcome cancel): Failed -2003",
      &PayCancelScenario},
-    {"pay-6001", "as pay, the payment SDK fails 6001 with Google (-- --pay-outcome fail:6001): Failed 6001",
+    {"pay-6001",
+     "as pay, the payment SDK fails 6001 with Google (-- --pay-outcome fail:6001): Failed 6001",
      &Pay6001Scenario},
     {"pay-hang",
      "as pay, the payment SDK never answers (-- --pay-outcome hang): the guard stays held, a "
@@ -161,8 +171,7 @@ const ScenarioEntry kScenarios[] = {
      "overseas, automatic guest item on: ZeltoAccount::Login signs in as a guest without a "
      "window; the game logs its user and signs out",
      &AutoGuestScenario},
-    {"keep-session",
-     "as auto-guest, staying signed in: the token stays stored for the next start",
+    {"keep-session", "as auto-guest, staying signed in: the token stays stored for the next start",
      &KeepSessionScenario},
     {"stored-token",
      "after keep-session in the same data folder: the stored token is verified "
