@@ -14,6 +14,7 @@
 #include "perf/capture/PerfAnalyzerPacketLossRate.h"
 #include "perf/capture/device/DeviceInfoManager.h"
 #include "perf/report/PerfAnalyzerSaveReport.h"
+#include "perf/report/live/PerfAnalyzerPerfDog.h"
 #include "platform/engine/Cancellation.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/Scheduler.h"
@@ -283,7 +284,7 @@ std::int32_t PerfAnalyzerAgent::GetDeviceLevel() {
 }
 
 bool PerfAnalyzerAgent::IsStartPerfDog() {
-    return false;  // the live session joins with its feature
+    return PerfAnalyzerPerfDog::IsStartPerfDog();
 }
 
 std::vector<std::int32_t> PerfAnalyzerAgent::GetSupportedRefresh() {

@@ -16,6 +16,7 @@
 #include "perf/capture/PerfAnalyzerModel.h"
 #include "perf/capture/PerfAnalyzerNetwork.h"
 #include "perf/capture/PerfAnalyzerPacketLossRate.h"
+#include "perf/report/PerfAnalyzerSaveReport.h"
 #include "perf/report/PerfAnalyzerSerialize.h"
 
 namespace Quorvel::Perf {
@@ -34,6 +35,7 @@ void RegisterFrameCollectorFeatures() {
 
 void RegisterPerfAnalyzerFeatures() {
     RegisterSerializeFeature();
+    RegisterSaveReportFeature();
     RegisterFrameFeature();
     RegisterKeyEventMessageFeature();
     RegisterFrameCollectorFeatures();

@@ -228,6 +228,13 @@ struct PerfAnalyzerProtoData {
         bool operator==(const NetworkLossDataForID&) const = default;
     };
 
+    // One screenshot of the report period.
+    struct ScreenShotData {
+        std::uint16_t frameId = 0;  // the sample index when the shot was asked for
+        std::string shotPhotoName;
+        bool operator==(const ScreenShotData&) const = default;
+    };
+
     // A world position or rotation (Euler angles) as the game gives it.
     struct Vector3 {
         float x = 0, y = 0, z = 0;
