@@ -261,6 +261,10 @@ if [ -d "$PERF_RECEIVED" ]; then
   for f in "$PERF_RECEIVED"/*; do
     [ -f "$f" ] || continue
     echo "[run]   $f ($(stat -c %s "$f") bytes)"
+    # Its type and header as perf_report_dump reads them (the body is left out).
+    if [ -x "$BUILD_DIR/apps/perf_report_dump" ]; then
+      "$BUILD_DIR/apps/perf_report_dump" "$f" 2>&1 | awk '/^开始进行反序列化/ { exit } { print "[run]     " $0 }' || true
+    fi
   done
 fi
 if [ -n "$SCENARIO" ]; then
