@@ -1,7 +1,8 @@
 // The boot's own CPU cost on a warm cache, one boot per fresh process (as a
 // player starts): from AppEntry's start to the hand-over to the sample game,
-// against the development backend on 127.0.0.1, with the Android side, the
-// SDK and the UI types registered as the player registers them. Counted is
+// against the development backend on 127.0.0.1, after the player's own
+// start-up registration (player::RegisterStartUp: the same libraries loaded
+// and the same modules registered before the boot). Counted is
 // the main thread's CPU time spent in frames; the waits between frames (for
 // sockets and worker threads) are left out. The argument is the spacing of
 // the frames in microseconds: 50 (a tight loop) and 16667 (60 fps, where
@@ -27,15 +28,12 @@
 #include <thread>
 #include <vector>
 
+#include "apps/player/StartUpRegistration.h"
 #include "devserver/DevServer.h"
-#include "host/android/CoreClasses.h"
-#include "host/android/perf_analyzer/DeviceInfoClass.h"
 #include "launcher/AppConfig.h"
 #include "launcher/AppEntry.h"
 #include "platform/engine/Player.h"
 #include "platform/net/InFlightRequests.h"
-#include "platform/ui/TypeRegistry.h"
-#include "sdk/account/ui/AccountUi.h"
 #include "sdk/core/ServiceApiAddresses.h"
 #include "sdk/core/ZeltoInitializer.h"
 
@@ -72,11 +70,7 @@ BootCost BootInThisProcess(const std::filesystem::path& data, const std::filesys
     options.assetsFolder = assets;
     platform::Player player(std::move(options));
     player.Log().SetSink([](platform::LogLevel, const std::string&) {});
-    host::android::RegisterCoreClasses();
-    host::android::DeviceInfoClass::Register();
-    Quorvel::Sdk::Core::RegisterCoreModules();
-    platform::ui::RegisterUiTypes();
-    Quorvel::Sdk::Account::RegisterAccountUi();
+    player::RegisterStartUp();
 
     BootCost cost;
     auto object = player.CreateObject("AppEntry");

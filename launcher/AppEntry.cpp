@@ -57,13 +57,14 @@ platform::Task<std::optional<std::string>> AwaitOperation(
 // The module bytes must match the SHA-256 the manifest lists for them before
 // they are loaded, whatever the cache's verify level. A mismatching cached
 // file is removed so that the next attempt downloads it again.
+// `digest` is the bytes' SHA-256 (raw).
 std::optional<std::string> CheckModuleBytes(assets::AssetPackage& package,
-                                            const std::string& location, const std::string& bytes) {
+                                            const std::string& location, const std::string& digest) {
     const std::optional<std::string> expected = package.GetBundleSha256(location);
     if (!expected) {
         return "Hot update DLL has no SHA-256 in the manifest: " + location;
     }
-    const std::string actual = platform::ToHex(platform::Sha256(bytes));
+    const std::string actual = platform::ToHex(digest);
     if (actual == *expected) {
         return std::nullopt;
     }
@@ -334,10 +335,11 @@ platform::Task<AppEntry::LoadResult> AppEntry::LoadAssemblyAttempt(std::string l
             error = "RawAsset is null";
         } else {
             handle->Release();
-            error = CheckModuleBytes(*_package, location, *bytes);
+            const std::string digest = platform::Sha256(*bytes);
+            error = CheckModuleBytes(*_package, location, digest);
             if (!error) {
                 try {
-                    result.assembly = modules::Assembly::Load(*bytes);
+                    result.assembly = modules::Assembly::Load(*bytes, digest);
                 } catch (const std::exception& e) {
                     error = DescribeError(e);
                 }

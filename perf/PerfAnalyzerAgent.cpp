@@ -13,6 +13,7 @@
 #include "perf/capture/PerfAnalyzerNetwork.h"
 #include "perf/capture/PerfAnalyzerPacketLossRate.h"
 #include "perf/capture/device/DeviceInfoManager.h"
+#include "perf/report/PerfAnalyzerResourceCategory.h"
 #include "perf/report/PerfAnalyzerSaveReport.h"
 #include "perf/report/live/PerfAnalyzerPerfDog.h"
 #include "platform/engine/Cancellation.h"
@@ -94,6 +95,11 @@ void PerfAnalyzerAgent::LoginScene(const std::string& scene) {
 void PerfAnalyzerAgent::SetReportSign(const std::string& reportSign) {
     if (gIsInit)
         PerfAnalyzer::OnSetReportSign(reportSign);
+}
+
+void PerfAnalyzerAgent::StartResourceAssetsCheck() {
+    if (gIsInit)
+        PerfAnalyzerResourceCategory::OnStartResourceAssetsCheck();
 }
 
 void PerfAnalyzerAgent::SetPlayerId(const std::string& id) {

@@ -36,6 +36,8 @@ public:
     static void SetSceneSign(const std::string& scene);
     static void LoginScene(const std::string& scene);
     static void SetReportSign(const std::string& reportSign);
+    // A census of the loaded assets, spread over the next frames.
+    static void StartResourceAssetsCheck();
     static void SetPlayerId(const std::string& id);
     static void SetTestPlayerId(const std::string& id);
     static void SetQuality(const std::string& quality);

@@ -16,6 +16,8 @@
 #include "perf/capture/PerfAnalyzerModel.h"
 #include "perf/capture/PerfAnalyzerNetwork.h"
 #include "perf/capture/PerfAnalyzerPacketLossRate.h"
+#include "perf/report/PerfAnalyzerReportSign.h"
+#include "perf/report/PerfAnalyzerResourceCategory.h"
 #include "perf/report/PerfAnalyzerSaveReport.h"
 #include "perf/report/PerfAnalyzerSerialize.h"
 
@@ -47,6 +49,8 @@ void RegisterPerfAnalyzerFeatures() {
     RegisterCustomFrameFeature();
     RegisterCustomLabelFeature();
     RegisterCustomAreaTagFeature();
+    RegisterReportSignFeature();
+    RegisterResourceCategoryFeature();
 }
 
 }  // namespace Quorvel::Perf

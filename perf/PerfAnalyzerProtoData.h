@@ -250,6 +250,42 @@ struct PerfAnalyzerProtoData {
         std::uint16_t speed = 0;    // world units per second, rounded up
         bool operator==(const AreaPointRotaData&) const = default;
     };
+
+    // The census of one asset kind: summed runtime memory and object count.
+    struct ResourceCategory {
+        std::int64_t size = 0;   // bytes
+        std::int32_t count = 0;  // loaded objects of the kind
+        bool operator==(const ResourceCategory&) const = default;
+    };
+
+    // One finished census: the totals of every kind, in the report's order.
+    struct ResourceCategoryData {
+        std::uint16_t frameId = 0;  // the sample index when the census started
+        ResourceCategory texture, mesh, material, shader, animation, audio, font, textAsset;
+        bool operator==(const ResourceCategoryData&) const = default;
+    };
+
+    // One of the largest objects of a kind.
+    struct ResourceCategoryAsset {
+        std::int32_t id = 0;  // the engine's instance id
+        std::string name;
+        std::int64_t size = 0;  // bytes
+        bool operator==(const ResourceCategoryAsset&) const = default;
+    };
+
+    struct ResourceCategoryAssetData {
+        std::int32_t count = 0;                     // loaded objects of the kind
+        std::vector<ResourceCategoryAsset> assets;  // the largest, largest first
+        bool operator==(const ResourceCategoryAssetData&) const = default;
+    };
+
+    // The largest objects of one finished census, per kind.
+    struct ResourceCategoryAssetListData {
+        std::uint16_t frameId = 0;
+        ResourceCategoryAssetData texture, mesh, material, shader, animation, audio, font,
+            textAsset;
+        bool operator==(const ResourceCategoryAssetListData&) const = default;
+    };
 };
 
 }  // namespace Quorvel::Perf

@@ -26,6 +26,7 @@
 #include "apps/player/PlayerFlags.h"
 #include "apps/player/SplashScene.h"
 #include "apps/player/StageProgress.h"
+#include "apps/player/StartUpRegistration.h"
 #include "apps/player/UiWalk.h"
 #include "analytics/AnalyticsModules.h"
 #include "host/android/AccountWrapper.h"
@@ -267,23 +268,8 @@ int main(int argc, char** argv) {
     for (const auto& [key, value] : flags.gameArgs)
         std::cout << "[player] game argument " << key << "=" << value << std::endl;
 
-    // Start-up registration of the Android side, the SDK core and the UI.
-    host::android::RegisterCoreClasses();
-    host::android::RegisterAccountClasses();
-    host::android::DeviceInfoClass::Register();
-    host::android::event_analyzer::RegisterEventAnalyzer();
-    Quorvel::Sdk::Core::RegisterCoreModules();
-    Quorvel::Sdk::Account::RegisterModuleImpl::PreRegisterModule();
-    Quorvel::Analytics::RegisterAnalyticsModules();
-    Quorvel::Sdk::Payments::RegisterPaymentModules();
-    platform::ui::RegisterUiTypes();
-    Quorvel::Sdk::Account::RegisterAccountUi();
-    // Before the game's ZeltoInitializer::Start: no fallback agreement service.
-    Quorvel::Sdk::Privacy::RegisterPrivacyModules();
-    Quorvel::Sdk::Privacy::RegisterPrivacyUiTypes();
-    Quorvel::Sdk::Payments::RegisterPaymentUiTypes();
-    host::android::RegisterCustomerServiceClasses();
-    host::android::RegisterPaymentClasses();
+    // Start-up registration of the Android side, the SDK modules and the UI.
+    player::RegisterStartUp();
     host::android::PayWrapper::Instance().SetDelayMs(flags.payDelayMs);
     if (!flags.payOutcome.empty()) {
         const auto outcome = host::android::PayOutcome::Parse(flags.payOutcome);
@@ -294,11 +280,6 @@ int main(int argc, char** argv) {
         }
         host::android::PayWrapper::Instance().SetOutcome(*outcome);
     }
-    Quorvel::Sdk::Customer::RegisterCustomerServiceModules();
-    host::android::RegisterComplianceClasses();
-    Quorvel::Sdk::Compliance::RegisterComplianceModules();
-    Quorvel::Sdk::Compliance::RegisterComplianceUiTypes();
-    Quorvel::Perf::RegisterPerfAnalyzerFeatures();
     if (flags.perfConsole)
         player::InstallPerfConsole();
 

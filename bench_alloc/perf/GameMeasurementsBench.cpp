@@ -61,7 +61,7 @@ void BM_SetPointAndRotaInOneCell(benchmark::State& state) {
     float x = 1;
     const auto before = benchalloc::AllocationCount();
     for (auto _ : state) {
-        PerfAnalyzerAgent::SetPointAndRota(x, 2, 40 - x, 0, x, 0);
+        PerfAnalyzerAgent::SetPointAndRota(x, 2, 49 - x, 0, x, 0);  // cell (0, 0) only
         x = x > 48 ? 1 : x + 0.5f;
     }
     state.counters["allocs"] = static_cast<double>(benchalloc::AllocationCount() - before);

@@ -1,13 +1,12 @@
 #include "platform/assets/Operations.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/assets/AssetSystem.h"
 #include "platform/assets/PackageState.h"
 #include "platform/assets/RemoteFileFetch.h"
 #include "platform/base/Text.h"
+#include "platform/base/UniqueFd.h"
 #include "platform/engine/Player.h"
 
 namespace platform::assets {
@@ -265,16 +264,13 @@ void RawFileHandle::OnUpdate() {
         Fail(download_->Error());
         return;
     }
-    auto path = fs_->BundlePath(bundle_->name);
-    std::ifstream in(path.value_or(std::filesystem::path()), std::ios::binary);
-    std::ostringstream bytes;
-    if (path && in)
-        bytes << in.rdbuf();
-    if (!path || !in || in.bad()) {
+    const auto path = fs_->BundlePath(bundle_->name);
+    auto bytes = path ? ReadWholeFile(*path) : std::nullopt;
+    if (!bytes) {
         Fail("Cannot read cached bundle " + bundle_->name);
         return;
     }
-    auto data = std::make_shared<const std::string>(bytes.str());
+    auto data = std::make_shared<const std::string>(std::move(*bytes));
     if (static_cast<std::int64_t>(data->size()) != bundle_->size) {
         Fail("Cached bundle " + bundle_->name + " has " + std::to_string(data->size()) +
              " bytes, expected " + std::to_string(bundle_->size));

@@ -1,11 +1,10 @@
 #include "platform/assets/PackageState.h"
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Crypto.h"
+#include "platform/base/UniqueFd.h"
 
 namespace platform::assets::detail {
 
@@ -32,21 +31,6 @@ std::optional<fs::path> CacheFileSystem::BundlePath(const std::string& name) con
     return PathUnder("bundles", name);
 }
 
-namespace {
-
-std::optional<std::string> ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return bytes.str();
-}
-
-}  // namespace
-
 bool CacheFileSystem::IsCached(const BundleInfo& bundle) const {
     auto p = BundlePath(bundle.name);
     std::error_code ec;
@@ -59,7 +43,7 @@ bool CacheFileSystem::IsCached(const BundleInfo& bundle) const {
         return false;
     if (level_ == FileVerifyLevel::Middle)
         return true;
-    auto bytes = ReadFile(*p);
+    auto bytes = ReadWholeFile(*p);
     return bytes && ToHex(Sha256(*bytes)) == bundle.sha256;
 }
 

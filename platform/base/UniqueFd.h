@@ -1,7 +1,11 @@
 #pragma once
-// A file descriptor closed when it goes away, and a whole-buffer write.
+// A file descriptor closed when it goes away, a whole-buffer write and a
+// whole-file read.
 #include <unistd.h>
 
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -34,5 +38,10 @@ private:
 // Writes every byte (again after EINTR); 0, or the errno of the failure
 // (ENOSPC when the file system takes no more bytes).
 int WriteAll(int fd, std::string_view bytes);
+
+// Every byte of a file, read into one buffer of the file's size (a file
+// that changes meanwhile is read to its end); nullopt when it cannot be
+// opened or read (errno set).
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
 
 }  // namespace platform

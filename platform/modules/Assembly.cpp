@@ -147,6 +147,10 @@ const MethodInfo* Type::GetMethod(std::string_view name) const {
 }
 
 std::shared_ptr<Assembly> Assembly::Load(std::string_view bytes) {
+    return Load(bytes, Sha256(bytes));
+}
+
+std::shared_ptr<Assembly> Assembly::Load(std::string_view bytes, const std::string& digest) {
     static constexpr std::string_view kElfMagic =
         "\x7f"
         "ELF";
@@ -158,7 +162,6 @@ std::shared_ptr<Assembly> Assembly::Load(std::string_view bytes) {
 
     // An image loaded already is the same module: no second copy, memory
     // file or descriptor (an in-process re-boot loads the same bytes again).
-    const std::string digest = Sha256(bytes);
     std::lock_guard lock(Loaded().mutex);  // dlerror is per thread, but keep loads in order
     if (auto it = Loaded().byDigest.find(digest); it != Loaded().byDigest.end())
         return it->second;

@@ -66,6 +66,9 @@ public:
     // BadImageFormatException when the bytes are not a module with a valid
     // descriptor; FileLoadException when the memory file fails.
     static std::shared_ptr<Assembly> Load(std::string_view bytes);
+    // The same for a caller that has computed the bytes' SHA-256 (32 raw
+    // bytes, platform::Sha256) already, to check them: not hashed again.
+    static std::shared_ptr<Assembly> Load(std::string_view bytes, const std::string& sha256);
 
     ~Assembly();  // keeps the library loaded (the process may hold its code)
     Assembly(const Assembly&) = delete;

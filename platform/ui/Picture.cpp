@@ -9,6 +9,7 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/engine/EngineResources.h"
+#include "platform/engine/LoadedObjects.h"
 
 namespace platform::ui {
 namespace {
@@ -149,7 +150,16 @@ std::shared_ptr<const Picture> LoadPictureResource(std::string_view path) {
     const auto stamp = std::filesystem::last_write_time(*file, ec);
     if (auto it = cache.find(*file); it != cache.end() && !ec && it->second.first == stamp)
         return it->second.second;
-    auto picture = std::make_shared<const Picture>(ReadPngFile(*file));
+    // Listed as a loaded Texture while any holder keeps the picture.
+    struct Held {
+        Picture picture;
+        LoadedObjectRegistration registration;
+    };
+    auto held = std::make_shared<Held>(Held{ReadPngFile(*file), {}});
+    held->registration =
+        LoadedObjects::Register(LoadedObjectKind::Texture, std::string(path),
+                                static_cast<std::int64_t>(held->picture.rgba.size()));
+    std::shared_ptr<const Picture> picture(held, &held->picture);
     cache[*file] = {stamp, picture};
     return picture;
 }

@@ -32,7 +32,8 @@ std::string EncodePng(const Picture& picture);
 // Writes atomically; throws std::system_error or PngError.
 void WritePngFile(const std::filesystem::path& file, const Picture& picture);
 
-// The picture resource "<path>.png"; null when there is none. A file that
+// The picture resource "<path>.png" (listed in the loaded-object registry
+// as a Texture while held); null when there is none. A file that
 // does not decode throws PngError naming it.
 std::shared_ptr<const Picture> LoadPictureResource(std::string_view path);
 

@@ -67,6 +67,11 @@ void CheckNode(const std::string& resource, const Json& node, const std::string&
 
 }  // namespace
 
+UIResource::UIResource(std::string path, Json root, std::int64_t textBytes)
+    : path_(std::move(path)),
+      root_(std::move(root)),
+      registration_(LoadedObjects::Register(LoadedObjectKind::TextAsset, path_, textBytes)) {}
+
 std::shared_ptr<const UIResource> UIResource::Load(std::string_view path) {
     const auto file = EngineResources::Find(path, {".json"});
     if (!file)
@@ -86,7 +91,8 @@ std::shared_ptr<const UIResource> UIResource::Load(std::string_view path) {
     if (root.is_discarded())
         Fail(std::string(path), "", "", "not valid JSON");
     CheckNode(std::string(path), root, "");
-    auto resource = std::make_shared<const UIResource>(std::string(path), std::move(root));
+    auto resource = std::make_shared<const UIResource>(
+        std::string(path), std::move(root), static_cast<std::int64_t>(text->size()));
     cache[*file] = {stamp, resource};
     return resource;
 }

@@ -13,12 +13,14 @@
 // resource path, the node and the field; nothing of it stays in the scene.
 // Parsed files are cached by file and modification time; every
 // instantiation makes new objects. Main thread.
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "platform/base/Json.h"
+#include "platform/engine/LoadedObjects.h"
 #include "platform/engine/Scene.h"
 
 namespace platform::ui {
@@ -40,11 +42,13 @@ public:
     std::shared_ptr<GameObject> Instantiate(GameObject* parent = nullptr) const;
     const std::string& Path() const { return path_; }
 
-    UIResource(std::string path, Json root) : path_(std::move(path)), root_(std::move(root)) {}
+    // Listed as a loaded TextAsset of `textBytes` while it lives.
+    UIResource(std::string path, Json root, std::int64_t textBytes = 0);
 
 private:
     std::string path_;
     Json root_;
+    LoadedObjectRegistration registration_;
 };
 
 }  // namespace platform::ui

@@ -20,23 +20,47 @@ const IAPPayer& PayerOf(const IAPOrder& order) {
 }
 std::string Money(const IAPOrder& order) { return std::to_string(ProductOf(order).Price()); }
 
-// "user_id" .. "extra" of the order-creation bodies.
-template <class Add>
-void AddCreateBody(const IAPOrder& order, Add add) {
-    const auto& product = ProductOf(order);
+// "game_area" .. "money": who pays, and how much.
+void AddPayerAndMoney(Core::ZeltoParameters& body, const IAPOrder& order) {
     const auto& payer = PayerOf(order);
-    add("user_id", order.UserID);
-    add("game_area", payer.ServerInfo);
-    add("game_nickname", payer.Name);
-    add("game_uid", payer.Id);
-    add("money", Money(order));
-    add("currency", product.CurrencyCode());
-    add("product_id", product.Id());
-    add("product_name", product.Name());
-    add("quantity", order.Quantity());
-    add("pay_category", static_cast<int>(order.Payment()));
-    add("server_order_type", ZeltoIAP::GetServiceEnvTarget());
-    add("extra", order.Extra());
+    body.Set("game_area", payer.ServerInfo);
+    body.Set("game_nickname", payer.Name);
+    body.Set("game_uid", payer.Id);
+    body.Set("money", Money(order));
+}
+
+// "product_id" .. "quantity".
+void AddProductLine(Core::ZeltoParameters& body, const IAPOrder& order) {
+    const auto& product = ProductOf(order);
+    body.Set("product_id", product.Id());
+    body.Set("product_name", product.Name());
+    body.Set("quantity", order.Quantity());
+}
+
+// "user_id" .. "quantity" of the gateway's own order bodies.
+void AddOrderLines(Core::ZeltoParameters& body, const IAPOrder& order) {
+    body.Set("user_id", order.UserID);
+    AddPayerAndMoney(body, order);
+    body.Set("currency", ProductOf(order).CurrencyCode());
+    AddProductLine(body, order);
+}
+
+// "user_id" .. "extra" of the order-creation bodies.
+void AddCreateBody(Core::ZeltoParameters& body, const IAPOrder& order) {
+    AddOrderLines(body, order);
+    body.Set("pay_category", static_cast<int>(order.Payment()));
+    body.Set("server_order_type", ZeltoIAP::GetServiceEnvTarget());
+    body.Set("extra", order.Extra());
+}
+
+// "game_area" .. "user_id" of the Alipay and TikTok mini-game orders.
+void AddMiniGameOrder(Core::ZeltoParameters& body, const std::string& platform,
+                      const IAPOrder& order) {
+    AddPayerAndMoney(body, order);
+    AddProductLine(body, order);
+    body.Set("platform_uid", ZeltoIAP::OpenId());
+    body.Set("system", platform);
+    body.Set("user_id", detail::UserIdOrZero(order.UserID));
 }
 
 }  // namespace
@@ -48,9 +72,7 @@ PostPayConfigRequest::PostPayConfigRequest(const std::string& userId)
 
 PostCreateZeltoOrder::PostCreateZeltoOrder(const IAPOrder& order)
     : PayRequest("/pay/create_order", true) {
-    AddCreateBody(order, [this](const std::string& name, platform::OrderedJson value) {
-        Add(name, std::move(value));
-    });
+    AddCreateBody(Fields(), order);
 }
 
 PostVerifyZeltoOrder::PostVerifyZeltoOrder(const IAPOrder& order,
@@ -90,9 +112,7 @@ PostVerifyZeltoOrder::PostVerifyZeltoOrder(PaymentType type, const std::string& 
 
 PostCreateSandboxOrder::PostCreateSandboxOrder(const IAPOrder& order)
     : PayRequest("/pay/create_order_sandbox", true) {
-    AddCreateBody(order, [this](const std::string& name, platform::OrderedJson value) {
-        Add(name, std::move(value));
-    });
+    AddCreateBody(Fields(), order);
 }
 
 PostVerifySandboxOrderRequest::PostVerifySandboxOrderRequest(const IAPOrder& order)
@@ -108,17 +128,7 @@ PostSimCreateOrderRequest::PostSimCreateOrderRequest(const IAPOrder& order,
     : PayRequest("/pay/create_order_by_simulate", true) {
     if (!system.empty())
         system_ = system;
-    const auto& product = ProductOf(order);
-    const auto& payer = PayerOf(order);
-    Add("user_id", order.UserID);
-    Add("game_area", payer.ServerInfo);
-    Add("game_nickname", payer.Name);
-    Add("game_uid", payer.Id);
-    Add("money", Money(order));
-    Add("currency", product.CurrencyCode());
-    Add("product_id", product.Id());
-    Add("product_name", product.Name());
-    Add("quantity", order.Quantity());
+    AddOrderLines(Fields(), order);
     Add("extra", order.Extra());
     Add("server_order_type", ZeltoIAP::GetServiceEnvTarget());
     Add("system", system_);
@@ -133,15 +143,8 @@ PostWeChatCreateOrder::PostWeChatCreateOrder(const std::string& wxVersion,
                                              const std::string& systemVersion,
                                              const std::string& platform, const IAPOrder& order)
     : PayRequest("/pay/create_order_wechat_jsapi", false) {
-    const auto& product = ProductOf(order);
-    const auto& payer = PayerOf(order);
-    Add("game_area", payer.ServerInfo);
-    Add("game_nickname", payer.Name);
-    Add("game_uid", payer.Id);
-    Add("money", Money(order));
-    Add("product_id", product.Id());
-    Add("product_name", product.Name());
-    Add("quantity", order.Quantity());
+    AddPayerAndMoney(Fields(), order);
+    AddProductLine(Fields(), order);
     Add("wx_code", "");
     Add("wx_system", platform);
     Add("user_id", detail::UserIdOrZero(order.UserID));
@@ -166,18 +169,7 @@ PostWeChatOrderStatus::PostWeChatOrderStatus(const std::string& orderId, std::st
 
 PostAlipayCreateOrder::PostAlipayCreateOrder(const std::string& platform, const IAPOrder& order)
     : PayRequest("/pay/create_order_ali_mini_game", false) {
-    const auto& product = ProductOf(order);
-    const auto& payer = PayerOf(order);
-    Add("game_area", payer.ServerInfo);
-    Add("game_nickname", payer.Name);
-    Add("game_uid", payer.Id);
-    Add("money", Money(order));
-    Add("product_id", product.Id());
-    Add("product_name", product.Name());
-    Add("quantity", order.Quantity());
-    Add("platform_uid", ZeltoIAP::OpenId());
-    Add("system", platform);
-    Add("user_id", detail::UserIdOrZero(order.UserID));
+    AddMiniGameOrder(Fields(), platform, order);
     Add("extra", order.Extra());
     Add("server_order_type", ZeltoIAP::GetServiceEnvTarget());
     Add("code", "");
@@ -193,18 +185,7 @@ PostAlipayOrderStatusRequest::PostAlipayOrderStatusRequest(const IAPOrder& order
 
 PostTikTokCreateOrder::PostTikTokCreateOrder(const std::string& platform, const IAPOrder& order)
     : PayRequest("/pay/create_order_tiktok", false) {
-    const auto& product = ProductOf(order);
-    const auto& payer = PayerOf(order);
-    Add("game_area", payer.ServerInfo);
-    Add("game_nickname", payer.Name);
-    Add("game_uid", payer.Id);
-    Add("money", Money(order));
-    Add("product_id", product.Id());
-    Add("product_name", product.Name());
-    Add("quantity", order.Quantity());
-    Add("platform_uid", ZeltoIAP::OpenId());
-    Add("system", platform);
-    Add("user_id", detail::UserIdOrZero(order.UserID));
+    AddMiniGameOrder(Fields(), platform, order);
     Add("server_order_type", ZeltoIAP::GetServiceEnvTarget());
     Add("extra", order.Extra());
 }

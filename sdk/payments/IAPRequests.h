@@ -33,6 +33,8 @@ protected:
     void Add(const std::string& name, platform::OrderedJson value) {
         parameters_.Set(name, std::move(value));
     }
+    // The body, for the field groups several requests share.
+    Core::ZeltoParameters& Fields() { return parameters_; }
 
 private:
     std::string path_;

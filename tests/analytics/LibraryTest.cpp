@@ -309,6 +309,8 @@ TEST_F(LibraryTest, AFullStoreShedsTheOldestHundred) {
 }
 
 TEST_F(LibraryTest, RecordsOlderThanFifteenDaysGoAtStartClaimedOnesComeBack) {
+    // The first start's recovery must not see the clock jump below.
+    ASSERT_TRUE(Eventually([&] { return Lib().Stats().startsRecovered == 1; }));
     Lib().ReportEvent("old", "{}");
     Clock().SetUtcMs(Clock().UtcNowMs() + 16LL * 24 * 3600 * 1000);
     Lib().ReportEvent("fresh", "{}");

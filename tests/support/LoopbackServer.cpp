@@ -71,6 +71,8 @@ void LoopbackServer::Impl::Serve(const httplib::Request& req, httplib::Response&
         }
     }
     rec.body = req.body;
+    for (const auto& [name, file] : req.files)
+        rec.form.push_back({file.name, file.filename, file.content_type, file.content});
 
     Handler handler;
     {

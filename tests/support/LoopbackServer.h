@@ -14,12 +14,21 @@
 
 namespace testsupport {
 
+// One part of a multipart/form-data body, as the server parsed it.
+struct RecordedFormPart {
+    std::string name;
+    std::string fileName;
+    std::string contentType;  // "" when the part has none
+    std::string content;
+};
+
 struct RecordedRequest {
     std::string method;
     std::string path;   // without the query
     std::string query;  // raw query text after "?", or empty
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
+    std::string body;  // empty for a multipart form: its parts are in `form`
+    std::vector<RecordedFormPart> form;
     std::string Header(const std::string& name) const;  // case-insensitive, "" when missing
 };
 

@@ -195,13 +195,13 @@ const ScenarioEntry kScenarios[] = {
      "login again meets the cooling-off interrupt, the game revokes and continues",
      &DeleteScenario},
     {"compliance-minor",
-     "the real-name view after a password login (the UI walk -- --ui-script "
+     "the real-name view after the mainland sign-in by code (the UI walk -- --ui-script "
      "scripts/ui/realname-minor.json): a short id toasts, a minor's id starts the countdown; "
      "the 60 s warning and the time-up dialog are pressed",
      &ComplianceMinorScenario},
     {"compliance-adult",
-     "the real-name view after a password login (-- --ui-script scripts/ui/realname-adult.json): "
-     "an adult's id, one result, no poll or countdown",
+     "the real-name view after the mainland sign-in by code (-- --ui-script "
+     "scripts/ui/realname-adult.json): an adult's id, one result, no poll or countdown",
      &ComplianceAdultScenario},
 };
 

@@ -1,5 +1,5 @@
-// Scenarios of the compliance module, after an API password login of the
-// backend's demo account (not verified yet):
+// Scenarios of the compliance module, after the mainland sign-in (an API
+// login by SMS code of the backend's demo phone account, not verified yet):
 //   compliance-minor  the real-name view (the UI walk
 //                     scripts/ui/realname-minor.json types a 17-character
 //                     id, which only toasts, then a minor's): the view
@@ -15,23 +15,19 @@
 #include <string>
 
 #include "apps/sample_game/scenario/ScenarioRun.h"
+#include "apps/sample_game/scenarios/MainlandSignIn.h"
 #include "platform/base/Format.h"
-#include "sdk/account/ZeltoAccount.h"
 #include "sdk/player_services/compliance/AntiAddictionService.h"
 #include "sdk/player_services/compliance/ComplianceLogger.h"
 
 namespace sample {
 namespace {
 
-namespace Account = Quorvel::Sdk::Account;
 namespace Compliance = Quorvel::Sdk::Compliance;
 
-constexpr std::int64_t kLoginLimitMs = 15000;
 constexpr std::int64_t kViewLimitMs = 60000;
 // The time-up comes at the backend's play time (70 s) after the commit.
 constexpr std::int64_t kPlayLimitMs = 150000;
-constexpr const char* kDemoEmail = "demo@quorvel.dev";
-constexpr const char* kDemoPassword = "quorvel-demo";
 
 // What the game's observer saw.
 struct Seen {
@@ -60,30 +56,15 @@ std::shared_ptr<Compliance::AntiAddictionObserver> LoggingObserver(ScenarioRun& 
     return observer;
 }
 
-// Signs the demo account in by password; false when it did not.
-platform::Task<bool> SignIn(ScenarioRun& run) {
-    run.Step(std::string("sign in: an API password login of ") + kDemoEmail);
-    auto flow = Account::ZeltoAccount::API().CreateLoginWithPasswordFlow();
-    flow->Account = kDemoEmail;
-    flow->Password = kDemoPassword;
-    auto done = std::make_shared<int>(0);
-    auto ok = std::make_shared<bool>(false);
-    Account::ZeltoAccount::API().Login(
-        flow, Account::LoginApiCallable(
-                  [done, ok](auto, auto) {
-                      *ok = true;
-                      ++*done;
-                  },
-                  [done](auto) { ++*done; }));
-    co_await run.WaitFor([&done] { return *done > 0; }, kLoginLimitMs, "the login was answered");
-    const bool signedIn = *ok;
-    run.Check(signedIn, "the demo account signed in");
-    co_return signedIn;
-}
-
-// The view opens for the account that is not verified.
+// The view opens for the account that is not verified. The backend keeps a
+// verification in its state file: a data folder of an earlier run needs
+// --fresh.
 platform::Task<bool> OpenView(ScenarioRun& run) {
     run.Step("the game starts the check: the real-name view opens");
+    const auto known = Compliance::ZeltoCompliance::GetCurrentRealnameCer();
+    if (!run.Check(!known || (known->_NppaStatus != 1 && known->_NppaStatus != 2),
+                   "the account is not verified yet (after an earlier run: ./run.sh --fresh)"))
+        co_return false;
     Compliance::ZeltoCompliance::ExecuteAntiAddiction();
     const bool open = co_await run.WaitFor([] { return Compliance::ZeltoCompliance::AntiService()->IsLoaded; },
                                            kViewLimitMs, "the real-name view is open");
@@ -97,8 +78,8 @@ platform::Task<void> ComplianceMinorScenario(ScenarioRun& run) {
     auto seen = std::make_shared<Seen>();
     auto observer = LoggingObserver(run, seen);
     Compliance::ZeltoCompliance::AddObserver(observer);
-    const bool signedIn = co_await SignIn(run);
-    if (!signedIn)
+    const MainlandSignInOptions signIn;
+    if (!co_await SignInByCode(run, signIn))
         co_return;
     const bool viewOpen = co_await OpenView(run);
     if (!viewOpen)
@@ -128,8 +109,8 @@ platform::Task<void> ComplianceAdultScenario(ScenarioRun& run) {
     auto seen = std::make_shared<Seen>();
     auto observer = LoggingObserver(run, seen);
     Compliance::ZeltoCompliance::AddObserver(observer);
-    const bool signedIn = co_await SignIn(run);
-    if (!signedIn)
+    const MainlandSignInOptions signIn;
+    if (!co_await SignInByCode(run, signIn))
         co_return;
     const bool viewOpen = co_await OpenView(run);
     if (!viewOpen)

@@ -370,6 +370,7 @@ void EventAnalyzer::Run() {
     {
         std::lock_guard lock(mutex_);
         stats_.expiredRecords += expired;
+        ++stats_.startsRecovered;
     }
     if (expired > 0)
         Warn(std::to_string(expired) + " records older than 15 days were dropped");

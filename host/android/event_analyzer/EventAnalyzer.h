@@ -55,6 +55,7 @@ struct EventAnalyzerStats {
     std::int64_t droppedRecords = 0;  // a status that can never succeed
     std::int64_t shedRecords = 0;     // over a bound
     std::int64_t expiredRecords = 0;  // older than 15 days at start
+    std::int64_t startsRecovered = 0; // worker starts whose store recovery has run
 };
 
 class EventAnalyzer {

@@ -30,6 +30,9 @@ Font::Font(const std::filesystem::path& file) : face_(std::make_unique<Face>()) 
         throw FontError("font file " + file.string() + " cannot be read as a font");
     FT_Select_Charmap(face_->face, FT_ENCODING_UNICODE);
     face_->unitsPerEm = face_->face->units_per_EM > 0 ? face_->face->units_per_EM : 1000;
+    const auto bytes = std::filesystem::file_size(file, ec);
+    registration_ = LoadedObjects::Register(LoadedObjectKind::Font, file.stem().string(),
+                                            ec ? 0 : static_cast<std::int64_t>(bytes));
 }
 
 Font::~Font() = default;

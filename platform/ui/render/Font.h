@@ -2,6 +2,7 @@
 // A FreeType font face: the layout's metrics (unhinted, so they scale with
 // the size) and the glyph bitmaps the renderer draws. The default font is
 // WenQuanYi Micro Hei (CJK and Latin); its path is a setting. Main thread.
+// A live font is listed in the loaded-object registry as a Font.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/LoadedObjects.h"
 #include "platform/ui/FontMetrics.h"
 
 namespace platform::ui {
@@ -58,6 +60,7 @@ private:
     std::unique_ptr<Face> face_;
     std::map<char32_t, Outline> outlines_;
     std::map<std::pair<char32_t, int>, GlyphBitmap> bitmaps_;
+    LoadedObjectRegistration registration_;  // listed as a loaded Font (the file's size)
 };
 
 }  // namespace platform::ui

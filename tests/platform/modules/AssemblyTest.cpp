@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/Crypto.h"
+
 namespace platform::modules {
 namespace {
 
@@ -108,6 +110,8 @@ TEST_F(AssemblyTest, LoadingTheSameBytesAgainGivesTheLoadedModuleAndOtherBytesAC
         auto again = Assembly::Load(bytes);
         EXPECT_EQ(again, assembly_);
     }
+    // With the digest the caller checked the bytes against: the same module.
+    EXPECT_EQ(Assembly::Load(bytes, platform::Sha256(bytes)), assembly_);
     EXPECT_EQ(OpenDescriptors(), before);
     T("GameEntryState").GetProperty("AppVersion")->SetValue(1);
 
