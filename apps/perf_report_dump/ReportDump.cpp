@@ -100,8 +100,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             PerfAnalyzerMetaHeader::ForEachField(header, FieldPrinter{out});
             body = PerfAnalyzerReportFile::InflateBody(parts.body);
         }
-        PerfAnalyzerSerialize::UnSerialize(body, options.frames,
-                                           [&](const std::string& line) { out << line << '\n'; });
+        // A text of several lines already ends with its line break.
+        PerfAnalyzerSerialize::UnSerialize(body, options.frames, [&](const std::string& line) {
+            out << line;
+            if (line.empty() || line.back() != '\n')
+                out << '\n';
+        });
     } catch (const std::exception& e) {
         out.flush();
         err << "perf_report_dump: " << options.file << ": " << e.what() << '\n';
