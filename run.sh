@@ -267,6 +267,13 @@ if [ -d "$PERF_RECEIVED" ]; then
     fi
   done
 fi
+if [ -d "$PERF_RECEIVED/images" ]; then
+  echo "[run] screenshots the backend kept:"
+  for f in "$PERF_RECEIVED/images"/*; do
+    [ -f "$f" ] || continue
+    echo "[run]   $f ($(stat -c %s "$f") bytes)"
+  done
+fi
 if [ -n "$SCENARIO" ]; then
   case $PLAYER_EXIT in
     0) echo "[run] scenario $SCENARIO passed"; exit 0 ;;

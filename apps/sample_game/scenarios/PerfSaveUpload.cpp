@@ -1,6 +1,8 @@
 // Scenarios "perf-save-upload" and "perf-upload-retry": the game starts the
-// analyzer against the development backend, lets 20 samples run and saves
-// the report period through the facade. The report file is written to the
+// analyzer against the development backend, lets 20 samples run (in
+// perf-save-upload it then takes a screenshot, logs its texture's size and
+// waits for the shot's upload) and saves the report period through the
+// facade. The report file is written to the
 // data folder and queued; the upload sends it to the backend's upload2
 // route at once. perf-save-upload: the backend keeps it, "1_25" true, the
 // file and its queue entry are gone. perf-upload-retry (run.sh gives the
@@ -17,11 +19,13 @@
 #include "perf/PerfAnalyzer.h"
 #include "perf/PerfAnalyzerAgent.h"
 #include "perf/PerfAnalyzerURI.h"
+#include "perf/capture/PerfAnalyzerKeyEventMessage.h"
 #include "perf/report/ReportQueue.h"
 #include "platform/base/FileStore.h"
 #include "platform/base/Format.h"
 #include "platform/base/Json.h"
 #include "platform/engine/Player.h"
+#include "platform/ui/render/ScreenCapture.h"
 
 namespace sample {
 namespace {
@@ -96,8 +100,51 @@ std::vector<std::string> QueueFile() {
     return {"<no queue file>"};
 }
 
-// Start, 20 samples and the save; the path of the queued report, or "".
-platform::Task<std::string> StartAndSave(ScenarioRun& run, UploadWatch& watch) {
+bool KeyEvent(const std::string& prefix) {
+    for (const auto& e : PerfAnalyzerKeyEventMessage::FrameMessages())
+        if (e.messageInfo.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+// A screenshot: the texture handed to the game, then the shot's upload.
+platform::Task<bool> Shoot(ScenarioRun& run) {
+    run.Step("the game asks for a screenshot");
+    struct Shot {
+        std::mutex mutex;  // the callback may come on any thread
+        bool got = false;
+        int width = 0, height = 0;
+    };
+    auto shot = std::make_shared<Shot>();
+    PerfAnalyzerAgent::SetScreenShotCallBack([shot](std::shared_ptr<platform::ui::Texture2D> t) {
+        std::lock_guard lock(shot->mutex);
+        shot->got = true;
+        if (t) {
+            shot->width = t->Width();
+            shot->height = t->Height();
+        }
+    });
+    PerfAnalyzerAgent::ScreenShot();
+    if (!co_await run.WaitFor(
+            [shot] {
+                std::lock_guard lock(shot->mutex);
+                return shot->got;
+            },
+            10000, "the shot's texture came back"))
+        co_return false;
+    {
+        std::lock_guard lock(shot->mutex);
+        run.Note(platform::Format("the texture is {0}x{1}", shot->width, shot->height));
+    }
+    if (!co_await run.WaitFor([] { return KeyEvent("[PerfAnalyzer]拍照上传结束"); }, 15000,
+                              "the shot's upload ended"))
+        co_return false;
+    co_return run.Check(KeyEvent("[PerfAnalyzer]拍照上传成功:"), "the backend took the shot");
+}
+
+// Start, 20 samples (and a shot) and the save; the path of the queued
+// report, or "".
+platform::Task<std::string> StartAndSave(ScenarioRun& run, UploadWatch& watch, bool shoot) {
     run.Step("the game starts the analyzer (token, Dev, scene \"Main\")");
     PerfAnalyzerURI::SetReportBaseUrl(run.BackendUrl() + "/");
     PerfAnalyzerAgent::Init(kDemoToken, 1, "Main", false);
@@ -110,6 +157,8 @@ platform::Task<std::string> StartAndSave(ScenarioRun& run, UploadWatch& watch) {
     run.Step("20 samples of 0.5 s");
     if (!co_await run.WaitFor([] { return PerfAnalyzer::FrameIndex() >= 20; }, kSamplesLimitMs,
                               "20 samples closed"))
+        co_return "";
+    if (shoot && !co_await Shoot(run))
         co_return "";
 
     run.Step("the game saves the report period (facade SaveReport)");
@@ -143,7 +192,7 @@ platform::Task<void> Dispose(ScenarioRun& run) {
 
 platform::Task<void> PerfSaveUploadScenario(ScenarioRun& run) {
     UploadWatch watch;
-    const std::string path = co_await StartAndSave(run, watch);
+    const std::string path = co_await StartAndSave(run, watch, true);
     if (path.empty())
         co_return;
     run.Step("the upload sends the report to the backend");
@@ -162,7 +211,7 @@ platform::Task<void> PerfSaveUploadScenario(ScenarioRun& run) {
 
 platform::Task<void> PerfUploadRetryScenario(ScenarioRun& run) {
     UploadWatch watch;
-    const std::string path = co_await StartAndSave(run, watch);
+    const std::string path = co_await StartAndSave(run, watch, false);
     if (path.empty())
         co_return;
     run.Step("the backend refuses the first upload (500)");
