@@ -165,6 +165,8 @@ PERF_RECEIVED="$(dirname "$DATA_DIR")/perf-received"
 rm -rf "$PERF_RECEIVED"
 [ "$SCENARIO" = perf-upload-retry ] && [ -z "$FAIL_PERF_UPLOAD" ] && FAIL_PERF_UPLOAD=1
 BACKEND_ARGS+=(--perf-received "$PERF_RECEIVED" --fail-perf-upload "${FAIL_PERF_UPLOAD:-0}")
+# The analyzer's screenshots, as JPG files.
+BACKEND_ARGS+=(--perf-images "$PERF_RECEIVED/images")
 # The backend's accounts and tokens live beside the data folder, so a kept
 # session is still known at the next run (--fresh removes both).
 BACKEND_ARGS+=(--state-file "$DATA_DIR/devserver_accounts.json")

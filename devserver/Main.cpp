@@ -32,6 +32,8 @@
 //   --perf-received DIR: POST /1.0/report/upload2 keeps each analyzer report
 //       in DIR; --fail-perf-upload N answers the first N with 500,
 //       --hang-perf-upload N leaves the first N unanswered for 40 s
+//   --perf-images DIR: POST /1.0/report/upload_image keeps each inflated
+//       screenshot in DIR as a .jpg and answers "ok"
 //
 // Binds 127.0.0.1 only (port 0 = any free port), prints the port, serves
 // until SIGINT or SIGTERM. Beside the HTTP server it runs the live
@@ -50,6 +52,7 @@
 #include "devserver/DevServer.h"
 #include "devserver/IngestBackend.h"
 #include "devserver/LiveSessionServer.h"
+#include "devserver/PerfImageBackend.h"
 #include "devserver/PerfReportBackend.h"
 #include "platform/base/AtomicFile.h"
 
@@ -69,7 +72,7 @@ constexpr const char* kUsage =
     "[--perf-switches LIST] [--live-port-file <file>] [--live-records N] "
     "[--limit-code N] [--verification-code C] [--expire-first-tokens N] [--state-file F] "
     "[--minor-remain-time S] [--identity-pending N] "
-    "[--perf-received DIR] [--fail-perf-upload N] [--hang-perf-upload N] "
+    "[--perf-received DIR] [--fail-perf-upload N] [--hang-perf-upload N] [--perf-images DIR] "
     "[--help]\n";
 
 int Usage(const std::string& error) {
@@ -121,6 +124,7 @@ int main(int argc, char** argv) {
     int initInfoFailCode = 0;
     std::string payStateFile;
     devserver::PerfReportOptions perfReports;
+    std::string perfImagesFolder;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {
@@ -222,6 +226,8 @@ int main(int argc, char** argv) {
             initInfoFailCode = count;
         } else if (flag == "--perf-received" && !value.empty()) {
             perfReports.folder = value;
+        } else if (flag == "--perf-images" && !value.empty()) {
+            perfImagesFolder = value;
         } else if (flag == "--hang-perf-upload") {
             if (!ParseCount(value, count))
                 return Usage("bad count " + value);
@@ -261,7 +267,12 @@ int main(int argc, char** argv) {
         server.LoadPayState(payStateFile);
     devserver::LiveSessionServer live(liveOptions);
     std::unique_ptr<devserver::PerfReportBackend> perfReportBackend;
+    std::unique_ptr<devserver::PerfImageBackend> perfImageBackend;
     try {
+        if (!perfImagesFolder.empty()) {
+            perfImageBackend = std::make_unique<devserver::PerfImageBackend>(perfImagesFolder);
+            perfImageBackend->Install(server);
+        }
         if (!perfReports.folder.empty()) {
             perfReportBackend = std::make_unique<devserver::PerfReportBackend>(perfReports);
             perfReportBackend->Install(server);

@@ -15,6 +15,7 @@
 #include "perf/capture/device/DeviceInfoManager.h"
 #include "perf/report/PerfAnalyzerResourceCategory.h"
 #include "perf/report/PerfAnalyzerSaveReport.h"
+#include "perf/report/PerfAnalyzerScreenShot.h"
 #include "perf/report/live/PerfAnalyzerPerfDog.h"
 #include "platform/engine/Cancellation.h"
 #include "platform/engine/Player.h"
@@ -100,6 +101,17 @@ void PerfAnalyzerAgent::SetReportSign(const std::string& reportSign) {
 void PerfAnalyzerAgent::StartResourceAssetsCheck() {
     if (gIsInit)
         PerfAnalyzerResourceCategory::OnStartResourceAssetsCheck();
+}
+
+void PerfAnalyzerAgent::ScreenShot() {
+    if (gIsInit)
+        PerfAnalyzerScreenShot::OnScreenShot();
+}
+
+void PerfAnalyzerAgent::SetScreenShotCallBack(
+    std::function<void(std::shared_ptr<platform::ui::Texture2D>)> callBack) {
+    if (gIsInit)
+        PerfAnalyzerScreenShot::OnSetScreenShotCallBack(std::move(callBack));
 }
 
 void PerfAnalyzerAgent::SetPlayerId(const std::string& id) {

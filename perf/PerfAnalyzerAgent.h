@@ -15,6 +15,10 @@
 #include <string_view>
 #include <vector>
 
+namespace platform::ui {
+class Texture2D;
+}
+
 namespace Quorvel::Perf {
 
 class PerfAnalyzer;
@@ -38,6 +42,11 @@ public:
     static void SetReportSign(const std::string& reportSign);
     // A census of the loaded assets, spread over the next frames.
     static void StartResourceAssetsCheck();
+    // A screenshot at the end of the frame; the callback gets every shot
+    // from now on as a texture of its own (any thread).
+    static void ScreenShot();
+    static void SetScreenShotCallBack(
+        std::function<void(std::shared_ptr<platform::ui::Texture2D>)> callBack);
     static void SetPlayerId(const std::string& id);
     static void SetTestPlayerId(const std::string& id);
     static void SetQuality(const std::string& quality);

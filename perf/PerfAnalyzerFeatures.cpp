@@ -19,6 +19,7 @@
 #include "perf/report/PerfAnalyzerReportSign.h"
 #include "perf/report/PerfAnalyzerResourceCategory.h"
 #include "perf/report/PerfAnalyzerSaveReport.h"
+#include "perf/report/PerfAnalyzerScreenShot.h"
 #include "perf/report/PerfAnalyzerSerialize.h"
 
 namespace Quorvel::Perf {
@@ -51,6 +52,7 @@ void RegisterPerfAnalyzerFeatures() {
     RegisterCustomAreaTagFeature();
     RegisterReportSignFeature();
     RegisterResourceCategoryFeature();
+    RegisterScreenShotFeature();
 }
 
 }  // namespace Quorvel::Perf

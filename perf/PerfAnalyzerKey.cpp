@@ -43,10 +43,19 @@ std::int32_t PerfAnalyzerKey::StringToHash(std::string_view str) {
 }
 
 std::string PerfAnalyzerKey::GetStringForHash(std::int32_t hashCode) {
+    std::string text;
+    AssignStringForHash(hashCode, text);
+    return text;
+}
+
+void PerfAnalyzerKey::AssignStringForHash(std::int32_t hashCode, std::string& out) {
     auto& t = TheTables();
     std::lock_guard lock(t.mutex);
     auto it = t.hashCodeToStringData.find(hashCode);
-    return it == t.hashCodeToStringData.end() ? std::string() : it->second;
+    if (it == t.hashCodeToStringData.end())
+        out.clear();
+    else
+        out.assign(it->second);
 }
 
 void PerfAnalyzerKey::SetHashFunctionForTest(HashFunction hash) {

@@ -15,6 +15,8 @@ public:
     static std::int32_t StringToHash(std::string_view str);
     // The text registered under the code, "" when none.
     static std::string GetStringForHash(std::int32_t hashCode);
+    // The same into `out` (its capacity kept).
+    static void AssignStringForHash(std::int32_t hashCode, std::string& out);
 
     // Tests: the hash used for new texts (nullptr: the built-in one), to
     // force collisions.

@@ -7,7 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev zlib1g-dev
   libsqlite3-dev libcpp-httplib-dev libboost-dev
-  libpng-dev libfreetype-dev fonts-wqy-microhei
+  libpng-dev libfreetype-dev fonts-wqy-microhei libturbojpeg0-dev
 )
 
 missing=()

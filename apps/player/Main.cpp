@@ -53,6 +53,7 @@
 #include "sdk/account/AccountAgreementManager.h"
 #include "sdk/account/RegisterModuleImpl.h"
 #include "sdk/account/ui/AccountUi.h"
+#include "sdk/account/usercenter/UserCenterSettings.h"
 #include "sdk/core/ServiceApiAddresses.h"
 #include "sdk/core/ZeltoInitializer.h"
 #include "sdk/payments/ZeltoIAP.h"
@@ -81,10 +82,9 @@ constexpr int kWalkFailedExitCode = 5;
 // The screen as PNG files: every N frames and the walk's shots. Main thread.
 class FrameOutput {
 public:
-    FrameOutput(platform::Player& player, std::shared_ptr<platform::ui::Font> font,
+    FrameOutput(platform::Player& player, platform::ui::SoftwareRenderer& renderer,
                 std::filesystem::path folder, int every)
-        : player_(player), renderer_(std::move(font)), folder_(std::move(folder)), every_(every) {
-        renderer_.Install(player_);
+        : player_(player), renderer_(renderer), folder_(std::move(folder)), every_(every) {
         renderer_.onFrame = [this](const platform::ui::RenderedFrame& frame) { Write(frame); };
     }
     // Before a frame: asks for it when it is due or a shot waits.
@@ -114,7 +114,7 @@ private:
     }
 
     platform::Player& player_;
-    platform::ui::SoftwareRenderer renderer_;
+    platform::ui::SoftwareRenderer& renderer_;
     std::filesystem::path folder_;
     int every_;
     std::vector<std::string> shots_;
@@ -225,8 +225,10 @@ int main(int argc, char** argv) {
     if (!flags.reportBaseUrl.empty())
         AppConfig::SetLaunchTraceReportBaseUrl(flags.reportBaseUrl);
     AppConfig::SetHotUpdateDllName(flags.dllName);
-    if (!flags.sdkBaseUrl.empty())
+    if (!flags.sdkBaseUrl.empty()) {
         Quorvel::Sdk::Core::ServiceApiSettings::SetDevelopLocal(flags.sdkBaseUrl, flags.sdkBaseUrl);
+        Quorvel::Sdk::UserCenter::UserCenterSettings::SetDevelopLocal(flags.sdkBaseUrl);
+    }
     if (!flags.invitationBaseUrl.empty()) {
         auto addresses = Quorvel::Sdk::Core::ServiceApiSettings::Get();
         addresses.MainlandInvitationServiceApiBaseURL = flags.invitationBaseUrl;
@@ -295,9 +297,17 @@ int main(int argc, char** argv) {
         }
         player.Log().Warning(std::string("[player] ") + e.what() + "; texts use fixed metrics");
     }
+    // The renderer draws only the frames asked for (the frame files, a
+    // screen capture); without one the screen cannot be read back.
+    std::unique_ptr<platform::ui::SoftwareRenderer> renderer;
+    if (font) {
+        renderer = std::make_unique<platform::ui::SoftwareRenderer>(font);
+        renderer->Install(player);
+    }
+    player.Facts().supportsAsyncGPUReadback = renderer != nullptr;
     std::unique_ptr<FrameOutput> frames;
     if (!flags.framesFolder.empty()) {
-        frames = std::make_unique<FrameOutput>(player, font, flags.framesFolder, flags.frameEvery);
+        frames = std::make_unique<FrameOutput>(player, *renderer, flags.framesFolder, flags.frameEvery);
         std::cout << "[player] frames to " << flags.framesFolder.string() << " every "
                   << flags.frameEvery << " frames, screen " << platform::ui::Screen::Width() << "x"
                   << platform::ui::Screen::Height() << std::endl;

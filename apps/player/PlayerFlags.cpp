@@ -71,6 +71,7 @@ const char* PlayerUsage() {
            "  --content-url         content server, scheme and host\n"
            "  --report-url          launch-report server, scheme and host\n"
            "  --sdk-url             SDK API gateway of the DevelopLocal environment (both targets)\n"
+           "                        and its user-centre page host\n"
            "  --invitation-url      SDK API gateway of the Invitation environment (both targets)\n"
            "  --privacy-url         base of the privacy module's agreement-version request\n"
            "  --agreement-url       the account agreement pages under URL (user_agreement.html,\n"

@@ -9,6 +9,7 @@
 #include "host/android/ClassNames.h"
 #include "host/android/DeviceIdentifierFile.h"
 #include "host/android/EngineCallbackCheck.h"
+#include "host/android/UserCenterPage.h"
 #include "platform/android/AndroidClassRegistry.h"
 #include "platform/android/AndroidObject.h"
 #include "platform/base/AtomicFile.h"
@@ -168,12 +169,14 @@ AccountWrapper4engine::AccountWrapper4engine() : AndroidInstance(kAccountWrapper
     On("ShowToast", [&w](const std::string& message) { w.ShowToast(message); });
     On("OpenConsumerService", [&w](const std::string& url) { w.OpenConsumerService(url); });
     On("OpenWeChatMiniGame", [&w](const std::string& json) { return w.OpenWeChatMiniGame(json); });
+    On("OpenUserCenter", [](std::shared_ptr<AndroidProxy> page) { PlayUserCenterPage(std::move(page)); });
 }
 
 void RegisterAccountClasses() {
     AccountWrapper::Instance().Attach(platform::Player::Current());
     platform::android::AndroidClassRegistry::Instance().RegisterFactory(
         kAccountWrapper4engine, [] { return std::make_shared<AccountWrapper4engine>(); });
+    RegisterUserCenterNotifyManager();
 }
 
 }  // namespace host::android

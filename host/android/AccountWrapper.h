@@ -16,6 +16,8 @@
 //   ShowToast(message)                one log line
 //   OpenConsumerService(url)          one warning, nothing opened
 //   OpenWeChatMiniGame(json) -> false one log line
+//   OpenUserCenter(page)              plays the user-centre page
+//                                     (host/android/UserCenterPage.h)
 // The one-click and WeChat modules are not provided on Linux.
 #include <filesystem>
 #include <memory>

@@ -1,5 +1,6 @@
 #include "perf/capture/PerfAnalyzerCustomFrame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -116,10 +117,19 @@ void PerfAnalyzerCustomFrame::SetCustomRecorder(std::int32_t hashCode, float val
 
 PerfAnalyzerCustomFrame::CustomRecorder& PerfAnalyzerCustomFrame::GetCustomRecorder(
     std::int32_t hashCode) {
-    if (const auto it = recorderIndex.find(hashCode); it != recorderIndex.end())
+    const auto it = std::lower_bound(
+        recorderIndex.begin(), recorderIndex.end(), hashCode,
+        [](const std::pair<std::int32_t, std::size_t>& e, std::int32_t code) { return e.first < code; });
+    if (it != recorderIndex.end() && it->first == hashCode)
         return coustomRcorderData[it->second];
-    recorderIndex.emplace(hashCode, coustomRcorderData.size());
-    return coustomRcorderData.emplace_back(CustomRecorder{hashCode, 0, {}});
+    recorderIndex.insert(it, {hashCode, liveRecorders});
+    if (liveRecorders == coustomRcorderData.size())
+        coustomRcorderData.emplace_back();
+    auto& recorder = coustomRcorderData[liveRecorders++];
+    recorder.hashCode = hashCode;
+    recorder.useTime = 0;
+    recorder.name.clear();  // keeps its capacity
+    return recorder;
 }
 
 void PerfAnalyzerCustomFrame::OnUpdate(bool isChangeFrame) {
@@ -137,12 +147,13 @@ void PerfAnalyzerCustomFrame::ShowCheckGUIInfo() {
 void PerfAnalyzerCustomFrame::ChangeCustomRecorderList() {
     auto list = CustomFrameListPool::Get();
     std::size_t i = 0;
-    for (auto& recorder : coustomRcorderData) {
+    for (std::size_t r = 0; r < liveRecorders; ++r) {
+        auto& recorder = coustomRcorderData[r];
         if (i == list.size())
             list.push_back(CustomFrameDataPool::Get());
         auto& entry = list[i++];
         if (recorder.name.empty())
-            recorder.name = PerfAnalyzerKey::GetStringForHash(recorder.hashCode);
+            PerfAnalyzerKey::AssignStringForHash(recorder.hashCode, recorder.name);
         entry.name = recorder.name;  // keeps the entry's capacity
         entry.value = Low16(FloorToInt32(recorder.useTime));
         recorder.useTime = 0;
@@ -160,7 +171,7 @@ void PerfAnalyzerCustomFrame::OnInit() {
 }
 
 void PerfAnalyzerCustomFrame::OnReStart() {
-    coustomRcorderData.clear();
+    liveRecorders = 0;
     recorderIndex.clear();
 }
 

@@ -11,8 +11,9 @@
 // CustomFrameDataPool is main-thread only.
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "perf/AbsPerfAnalyzerFeature.h"
@@ -55,7 +56,9 @@ public:
     void SetCustomRecorder(std::int32_t hashCode, float value);
     CustomRecorder& GetCustomRecorder(std::int32_t hashCode);
     // Recorders of the report period, in the order of their first value.
-    const std::vector<CustomRecorder>& Recorders() const { return coustomRcorderData; }
+    std::span<const CustomRecorder> Recorders() const {
+        return {coustomRcorderData.data(), liveRecorders};
+    }
 
 protected:
     void OnInit() override;
@@ -67,8 +70,12 @@ private:
     void ShowCheckGUIInfo();
     void ChangeCustomRecorderList();
 
-    std::vector<CustomRecorder> coustomRcorderData;             // enumeration order
-    std::unordered_map<std::int32_t, std::size_t> recorderIndex;  // code -> position
+    // The period's recorders are the first liveRecorders, in enumeration
+    // order; the records after them are kept from earlier periods for reuse
+    // (a restart empties the table, refilling it allocates nothing).
+    std::vector<CustomRecorder> coustomRcorderData;
+    std::size_t liveRecorders = 0;
+    std::vector<std::pair<std::int32_t, std::size_t>> recorderIndex;  // code -> position, by code
     std::int32_t customRecorderCount = 0;
     float customRecorderTime = 0;  // seconds spent in the calls since the last frame
 

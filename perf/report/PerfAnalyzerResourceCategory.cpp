@@ -19,23 +19,48 @@ PerfAnalyzerResourceCategory* PerfAnalyzerResourceCategory::resourceCategory = n
 
 using Self = PerfAnalyzerResourceCategory;
 
-// One asset kind: its registry kind, timing name, record fields and maxima.
-struct PerfAnalyzerResourceCategory::KindRow {
-    CheckType type;
-    platform::LoadedObjectKind kind;
-    const char* sampleName;
-    ResourceCategory ResourceCategoryData::*total;
-    ResourceCategoryAssetData ResourceCategoryAssetListData::*assets;
-    std::int32_t CategoryMaxima::*maxCount;   // null: no maxima
-    std::int32_t CategoryMaxima::*maxMemory;  // null: no maxima
-};
-
 namespace {
 
 using Kind = platform::LoadedObjectKind;
+using CheckType = Self::CheckType;
 using Data = PerfAnalyzerProtoData::ResourceCategoryData;
 using Assets = PerfAnalyzerProtoData::ResourceCategoryAssetListData;
 using Max = PerfAnalyzerResourceCategory::CategoryMaxima;
+
+// One asset kind: its registry kind, timing name, record fields and maxima.
+struct KindRow {
+    CheckType type;
+    Kind kind;
+    const char* sampleName;
+    Self::ResourceCategory Data::*total;
+    Self::ResourceCategoryAssetData Assets::*assets;
+    std::int32_t Max::*maxCount;   // null: no maxima
+    std::int32_t Max::*maxMemory;  // null: no maxima
+};
+
+// In the kinds' order (the report's).
+constexpr KindRow kRows[] = {
+    {CheckType::Texture, Kind::Texture, "Perfanalyzer.UpdateAssetsRes<Texture>", &Data::texture,
+     &Assets::texture, &Max::textureCount, &Max::textureMemory},
+    {CheckType::Mesh, Kind::Mesh, "Perfanalyzer.UpdateAssetsRes<Mesh>", &Data::mesh, &Assets::mesh,
+     &Max::meshCount, &Max::meshMemory},
+    {CheckType::Material, Kind::Material, "Perfanalyzer.UpdateAssetsRes<Material>", &Data::material,
+     &Assets::material, &Max::materialCount, &Max::materialMemory},
+    {CheckType::Shader, Kind::Shader, "Perfanalyzer.UpdateAssetsRes<Shader>", &Data::shader,
+     &Assets::shader, &Max::shaderCount, &Max::shaderMemory},
+    {CheckType::AnimationClip, Kind::AnimationClip, "Perfanalyzer.UpdateAssetsRes<AnimationClip>",
+     &Data::animation, &Assets::animation, &Max::animationClipCount, &Max::animationClipMemory},
+    {CheckType::AudioClip, Kind::AudioClip, "Perfanalyzer.UpdateAssetsRes<AudioClip>", &Data::audio,
+     &Assets::audio, &Max::audioClipCount, &Max::audioClipMemory},
+    {CheckType::Font, Kind::Font, "Perfanalyzer.UpdateAssetsRes<Font>", &Data::font, &Assets::font,
+     &Max::fontCount, &Max::fontMemory},
+    {CheckType::TextAsset, Kind::TextAsset, "Perfanalyzer.UpdateAssetsRes<TextAsset>",
+     &Data::textAsset, &Assets::textAsset, nullptr, nullptr},
+};
+
+const KindRow& Row(CheckType type) {
+    return kRows[static_cast<std::size_t>(type)];
+}
 
 constexpr std::size_t kDefaultSaveNum = 20;
 constexpr std::size_t kHighSaveNum = 30;
@@ -48,30 +73,6 @@ std::int32_t ClampToI32(std::int64_t v) {
 }
 
 }  // namespace
-
-const Self::KindRow& Self::Row(CheckType type) {
-    using T = CheckType;
-    static const KindRow rows[] = {
-        {T::Texture, Kind::Texture, "Perfanalyzer.UpdateAssetsRes<Texture>", &Data::texture,
-         &Assets::texture, &Max::textureCount, &Max::textureMemory},
-        {T::Mesh, Kind::Mesh, "Perfanalyzer.UpdateAssetsRes<Mesh>", &Data::mesh, &Assets::mesh,
-         &Max::meshCount, &Max::meshMemory},
-        {T::Material, Kind::Material, "Perfanalyzer.UpdateAssetsRes<Material>", &Data::material,
-         &Assets::material, &Max::materialCount, &Max::materialMemory},
-        {T::Shader, Kind::Shader, "Perfanalyzer.UpdateAssetsRes<Shader>", &Data::shader,
-         &Assets::shader, &Max::shaderCount, &Max::shaderMemory},
-        {T::AnimationClip, Kind::AnimationClip, "Perfanalyzer.UpdateAssetsRes<AnimationClip>",
-         &Data::animation, &Assets::animation, &Max::animationClipCount,
-         &Max::animationClipMemory},
-        {T::AudioClip, Kind::AudioClip, "Perfanalyzer.UpdateAssetsRes<AudioClip>", &Data::audio,
-         &Assets::audio, &Max::audioClipCount, &Max::audioClipMemory},
-        {T::Font, Kind::Font, "Perfanalyzer.UpdateAssetsRes<Font>", &Data::font, &Assets::font,
-         &Max::fontCount, &Max::fontMemory},
-        {T::TextAsset, Kind::TextAsset, "Perfanalyzer.UpdateAssetsRes<TextAsset>",
-         &Data::textAsset, &Assets::textAsset, nullptr, nullptr},
-    };
-    return rows[static_cast<std::size_t>(type)];
-}
 
 PerfAnalyzerResourceCategory::PerfAnalyzerResourceCategory() {
     checkList.reserve(10);

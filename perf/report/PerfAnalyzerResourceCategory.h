@@ -86,9 +86,6 @@ protected:
     void OnUpdate(bool isChangeFrame) override;
 
 private:
-    struct KindRow;
-    static const KindRow& Row(CheckType type);
-
     void UpdateAssetsRes();
     // Scans one kind into `list` (at most `capacity` entries); (bytes, objects).
     std::pair<std::int64_t, std::int32_t> CollectResFrameDatas(

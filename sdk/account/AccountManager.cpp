@@ -12,6 +12,7 @@
 #include "sdk/account/AccountSettings.h"
 #include "sdk/account/JWTHelper.h"
 #include "sdk/account/Logger.h"
+#include "sdk/account/SealedTokenStore.h"
 #include "sdk/account/TokenVault.h"
 #include "sdk/core/ModuleRegister.h"
 
@@ -97,31 +98,25 @@ void AccountManager::Initialize() {
 InnerTokenPtr AccountManager::LoadInnerToken() {
     if (!dataStorage_)
         return nullptr;
-    const std::string key = KInnerTokenKey();
-    const auto text = dataStorage_->GetText(key);
-    if (!text || text->empty())
-        return nullptr;
-    const auto json = platform::TryParseJson(*text);
-    if (!json)
-        return nullptr;
-    try {
-        if (json->is_string()) {
-            const auto plain = TokenVault::Instance().Open(json->get<std::string>(), key);
-            if (!plain) {
-                Logger::Warning("读取内部令牌失败：存储的令牌无法解密，按未登录处理");
-                return nullptr;
-            }
-            const auto inner = platform::TryParseJson(*plain);
-            if (!inner || !inner->is_object())
-                return nullptr;
-            return std::make_shared<const InnerToken>(inner->get<InnerToken>());
-        }
-        if (!json->is_object())
+    const StoredToken stored = ReadStoredToken(*dataStorage_, KInnerTokenKey());
+    switch (stored.kind) {
+        case StoredToken::Kind::None:
             return nullptr;
-        // A plain token of an earlier version: read it, keep it sealed from now on.
-        CurrentInnerToken = std::make_shared<const InnerToken>(json->get<InnerToken>());
-        StoreInnerToken();
-        return CurrentInnerToken;
+        case StoredToken::Kind::Unopened:
+            Logger::Warning("读取内部令牌失败：存储的令牌无法解密，按未登录处理");
+            return nullptr;
+        case StoredToken::Kind::Sealed:
+        case StoredToken::Kind::Plain:
+            break;
+    }
+    try {
+        auto token = std::make_shared<const InnerToken>(stored.object.get<InnerToken>());
+        if (stored.kind == StoredToken::Kind::Plain) {
+            // A plain token of an earlier version: keep it sealed from now on.
+            CurrentInnerToken = token;
+            StoreInnerToken();
+        }
+        return token;
     } catch (const std::exception&) {
         Logger::Warning("读取内部令牌失败：存储的令牌格式不正确，按未登录处理");
         return nullptr;
@@ -131,14 +126,8 @@ InnerTokenPtr AccountManager::LoadInnerToken() {
 void AccountManager::StoreInnerToken() {
     if (!dataStorage_ || !CurrentInnerToken)
         return;
-    const std::string key = KInnerTokenKey();
-    const auto sealed = TokenVault::Instance().Seal(Core::EncodeJson(*CurrentInnerToken), key);
-    if (!sealed) {
-        // No key: the token stays in memory; nothing plain is left at rest.
-        dataStorage_->DeleteKey(key);
-        return;
-    }
-    dataStorage_->Set(key, *sealed);
+    // Without a key the token stays in memory; nothing plain is left at rest.
+    WriteStoredToken(*dataStorage_, KInnerTokenKey(), Core::EncodeJson(*CurrentInnerToken));
 }
 
 void AccountManager::InstallLoginReactions() {

@@ -2,9 +2,6 @@
 
 namespace Quorvel::Sdk::Account {
 
-LogManager& Logger::Manager() {
-    static auto* manager = new LogManager();  // lives until the process ends
-    return *manager;
-}
+template class TaggedLogger<LogManager>;
 
 }  // namespace Quorvel::Sdk::Account

@@ -15,9 +15,16 @@ public:
     std::string TagName() const override { return "[ ZeltoAccount ]"; }
 };
 
-class Logger {
+// A module's static log facade over its log manager M, made on first use
+// and kept until the process ends. Each M is instantiated once, in its
+// module's library (extern template beside it).
+template <class M>
+class TaggedLogger {
 public:
-    static LogManager& Manager();  // created on first use
+    static M& Manager() {
+        static auto* manager = new M();  // lives until the process ends
+        return *manager;
+    }
 
     static bool Enable() { return Manager().Enable(); }
     static void SetEnable(bool enable) { Manager().SetEnable(enable); }
@@ -26,5 +33,8 @@ public:
     static void Warning(std::string_view message) { Manager().Warning(message); }
     static void Error(std::string_view message) { Manager().Error(message); }
 };
+
+extern template class TaggedLogger<LogManager>;
+using Logger = TaggedLogger<LogManager>;
 
 }  // namespace Quorvel::Sdk::Account

@@ -67,6 +67,15 @@ TEST_F(PerfGameAllocationTest, RecordersAndPositionsAllocateNothing) {
     EXPECT_GT(cells, 10u);
     EXPECT_EQ(PerfAnalyzerCustomAreaTag::GetAreaDataList().size(), cells);
 
+    // A new report period empties the recorders and the cells; filling them
+    // again (every recorder's first value, the cells walked again) reuses
+    // what the period before left.
+    PerfAnalyzer::ALLReStart();
+    const auto beforeRefill = benchalloc::AllocationCount();
+    for (int i = 0; i < kLap + 40; ++i) tick();
+    EXPECT_EQ(benchalloc::AllocationCount() - beforeRefill, 0u);
+    EXPECT_EQ(PerfAnalyzerCustomAreaTag::GetAreaDataList().size(), cells);
+
     // The values reached the records.
     std::vector<FrameData> drained;
     PerfAnalyzerFrame::SetDrainObserver([&](const FrameData& r) { drained.push_back(r); });

@@ -42,6 +42,7 @@ platform::Task<void> ExpireTokenScenario(ScenarioRun& run);
 platform::Task<void> ApiPasswordScenario(ScenarioRun& run);
 platform::Task<void> AccountOpsScenario(ScenarioRun& run);
 platform::Task<void> DeleteScenario(ScenarioRun& run);
+platform::Task<void> UserCentreScenario(ScenarioRun& run);
 platform::Task<void> ComplianceMinorScenario(ScenarioRun& run);
 platform::Task<void> ComplianceAdultScenario(ScenarioRun& run);
 
@@ -194,6 +195,10 @@ const ScenarioEntry kScenarios[] = {
      "mainland: the deletion with its code (the deadline while signed in, then the logout); a "
      "login again meets the cooling-off interrupt, the game revokes and continues",
      &DeleteScenario},
+    {"user-centre",
+     "mainland: after the sign-in by code the user centre opens; the Linux side plays a short "
+     "page (address, token for that page only, configuration, a profile refresh, sign-out)",
+     &UserCentreScenario},
     {"compliance-minor",
      "the real-name view after the mainland sign-in by code (the UI walk -- --ui-script "
      "scripts/ui/realname-minor.json): a short id toasts, a minor's id starts the countdown; "

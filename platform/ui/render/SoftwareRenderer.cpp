@@ -142,7 +142,32 @@ void SoftwareRenderer::Count(std::int64_t quads) {
     stats_.triangles += quads * 2;
 }
 
+namespace {
+SoftwareRenderer* gInstalled = nullptr;  // main thread
+}
+
+SoftwareRenderer::~SoftwareRenderer() {
+    if (gInstalled == this)
+        gInstalled = nullptr;
+}
+
+SoftwareRenderer* SoftwareRenderer::Installed() {
+    return gInstalled && gInstalled->player_ && Player::HasCurrent() &&
+                   &Player::Current() == gInstalled->player_
+               ? gInstalled
+               : nullptr;
+}
+
+const RenderedFrame& SoftwareRenderer::CurrentFrame() {
+    Player& player = player_ ? *player_ : Player::Current();
+    if (!last_ || last_->frameId != player.FrameCount())
+        last_ = RenderedFrame{player.FrameCount(), Render(Screen::Width(), Screen::Height())};
+    return *last_;
+}
+
 void SoftwareRenderer::Install(Player& player) {
+    player_ = &player;
+    gInstalled = this;
     player.SetRender([this, &player] {
         if (!requested_)
             return;

@@ -8,7 +8,8 @@
 //
 // In the Player (Install) it renders in the frame phase "render" only when
 // a frame was asked for (RequestFrame), and keeps the last frame (size,
-// frame id, pixels) for whoever reads it back. Main thread.
+// frame id, pixels) for whoever reads it back; the installed renderer is
+// the one screen captures read (Installed). Main thread.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,6 +46,9 @@ struct RenderedFrame {
 class SoftwareRenderer {
 public:
     explicit SoftwareRenderer(std::shared_ptr<Font> font);
+    ~SoftwareRenderer();
+    SoftwareRenderer(const SoftwareRenderer&) = delete;
+    SoftwareRenderer& operator=(const SoftwareRenderer&) = delete;
 
     // Draws every canvas now into a framebuffer of the screen's size.
     Picture Render(int width, int height);
@@ -56,6 +60,11 @@ public:
     void Install(Player& player);
     void RequestFrame() { requested_ = true; }
     const std::optional<RenderedFrame>& LastFrame() const { return last_; }
+    // The frame of the Player's current frame: the one drawn in its render
+    // phase, else drawn now (a skipped frame) and kept as the last frame.
+    const RenderedFrame& CurrentFrame();
+    // The renderer installed last in the current Player, or none.
+    static SoftwareRenderer* Installed();
     // Runs after each requested frame is drawn.
     std::function<void(const RenderedFrame&)> onFrame;
 
@@ -66,6 +75,7 @@ private:
     RenderStats stats_;
     bool requested_ = false;
     std::optional<RenderedFrame> last_;
+    Player* player_ = nullptr;  // where it is installed
 };
 
 }  // namespace platform::ui

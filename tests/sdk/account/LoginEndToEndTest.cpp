@@ -19,15 +19,10 @@ namespace {
 using namespace Quorvel::Sdk::Account;
 namespace Core = Quorvel::Sdk::Core;
 
-class LoginEndToEndTest : public testsupport::SdkFixture {
+class LoginEndToEndTest : public testsupport::RealClockSdkFixture {
 protected:
-    platform::PlayerOptions MakeOptions() override {
-        auto options = SdkFixture::MakeOptions();
-        options.manualClock = false;
-        return options;
-    }
     void SetUp() override {
-        SdkFixture::SetUp();
+        RealClockSdkFixture::SetUp();
         devserver::DevServerOptions options;
         options.contentFolder = assetsDir_.Path();
         options.out = [](const std::string&) {};
@@ -47,7 +42,7 @@ protected:
     void TearDown() override {
         DestroyPlayer();
         server_.reset();
-        SdkFixture::TearDown();
+        RealClockSdkFixture::TearDown();
     }
     virtual Core::ServiceTarget Target() const { return Core::ServiceTarget::Overseas; }
     // Runs an API login to its answer: "" for a success, else the code.

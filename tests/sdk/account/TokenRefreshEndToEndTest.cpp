@@ -22,15 +22,10 @@ namespace {
 using namespace Quorvel::Sdk::Account;
 namespace Core = Quorvel::Sdk::Core;
 
-class TokenRefreshEndToEndTest : public testsupport::SdkFixture {
+class TokenRefreshEndToEndTest : public testsupport::RealClockSdkFixture {
 protected:
-    platform::PlayerOptions MakeOptions() override {
-        auto options = SdkFixture::MakeOptions();
-        options.manualClock = false;
-        return options;
-    }
     void SetUp() override {
-        SdkFixture::SetUp();
+        RealClockSdkFixture::SetUp();
         devserver::DevServerOptions options;
         options.contentFolder = assetsDir_.Path();
         options.out = [](const std::string&) {};
@@ -54,7 +49,7 @@ protected:
     void TearDown() override {
         DestroyPlayer();
         server_.reset();
-        SdkFixture::TearDown();
+        RealClockSdkFixture::TearDown();
     }
     // A guest login reported to the session as a flow reports it.
     void SignIn() {

@@ -126,11 +126,16 @@ protected:
 
     // The switch reply of the loopback server.
     void Reply(std::string body, int status = 200, std::chrono::milliseconds delay = {}) {
+        Answer("GET", kConfigPath, std::move(body), status, delay);
+    }
+    // What the loopback server answers on a route.
+    void Answer(const std::string& method, const std::string& path, std::string body,
+                int status = 200, std::chrono::milliseconds delay = {}) {
         testsupport::ScriptedResponse r;
         r.status = status;
         r.body = std::move(body);
         r.delay = delay;
-        server_.Route("GET", kConfigPath, r);
+        server_.Route(method, path, r);
     }
 
     // Init and frames until the switches answered (the analyzer runs or is

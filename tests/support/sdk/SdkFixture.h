@@ -86,4 +86,15 @@ protected:
     }
 };
 
+// The same on the real clock, for tests against real servers (frames
+// measure their time; RunUntil sleeps between them).
+class RealClockSdkFixture : public SdkFixture {
+protected:
+    platform::PlayerOptions MakeOptions() override {
+        auto options = SdkFixture::MakeOptions();
+        options.manualClock = false;
+        return options;
+    }
+};
+
 }  // namespace testsupport
