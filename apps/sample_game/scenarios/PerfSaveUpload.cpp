@@ -107,15 +107,16 @@ bool KeyEvent(const std::string& prefix) {
     return false;
 }
 
-// A screenshot: the texture handed to the game, then the shot's upload.
-platform::Task<bool> Shoot(ScenarioRun& run) {
-    run.Step("the game asks for a screenshot");
-    struct Shot {
-        std::mutex mutex;  // the callback may come on any thread
-        bool got = false;
-        int width = 0, height = 0;
-    };
-    auto shot = std::make_shared<Shot>();
+// What the shot callback saw (it may come on any thread).
+struct Shot {
+    std::mutex mutex;
+    bool got = false;
+    int width = 0, height = 0;
+};
+
+// Registered outside the coroutine: the callback is built in a plain
+// function (no coroutine temporary owns it).
+void ListenForShot(const std::shared_ptr<Shot>& shot) {
     PerfAnalyzerAgent::SetScreenShotCallBack([shot](std::shared_ptr<platform::ui::Texture2D> t) {
         std::lock_guard lock(shot->mutex);
         shot->got = true;
@@ -124,11 +125,19 @@ platform::Task<bool> Shoot(ScenarioRun& run) {
             shot->height = t->Height();
         }
     });
+}
+
+// A screenshot: the texture handed to the game, then the shot's upload.
+platform::Task<bool> Shoot(ScenarioRun& run) {
+    run.Step("the game asks for a screenshot");
+    auto shot = std::make_shared<Shot>();
+    ListenForShot(shot);
     PerfAnalyzerAgent::ScreenShot();
+    Shot* seen = shot.get();  // the frame keeps it; the predicate owns nothing
     if (!co_await run.WaitFor(
-            [shot] {
-                std::lock_guard lock(shot->mutex);
-                return shot->got;
+            [seen] {
+                std::lock_guard lock(seen->mutex);
+                return seen->got;
             },
             10000, "the shot's texture came back"))
         co_return false;
