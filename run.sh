@@ -104,6 +104,7 @@ mkdir -p "$DATA_DIR"
 # boot makes a main and a fallback try, each download attempt 1 + 2 tries.
 RUN_TMP=$(mktemp -d)
 PORT_FILE="$RUN_TMP/port"
+LIVE_PORT_FILE="$RUN_TMP/live-port"
 SERVER_LOG="$RUN_TMP/devserver.log"
 PLAYER_LOG="$RUN_TMP/player.log"
 SERVER_PID="" TEE_PID=""
@@ -132,6 +133,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 BACKEND_ARGS=(--content "$BUILD_DIR/sample/content" --port 0 --port-file "$PORT_FILE"
+  --live-port-file "$LIVE_PORT_FILE"
   --fail-version $((FAIL_VERSION * 2)) --fail-manifest $((FAIL_MANIFEST * 2))
   --fail-bundle $((FAIL_BUNDLE * 3)) --fail-report "$FAIL_REPORT"
   --fail-init-info "$FAIL_INIT_INFO" --agreement-version "$AGREEMENT_VERSION")
@@ -185,7 +187,7 @@ TEE_PID=$!
 SERVER_PID=$!
 
 for _ in $(seq 1 100); do
-  [ -s "$PORT_FILE" ] && break
+  [ -s "$PORT_FILE" ] && [ -s "$LIVE_PORT_FILE" ] && break
   kill -0 "$SERVER_PID" 2>/dev/null || { echo "run.sh: the backend did not start" >&2; exit 1; }
   sleep 0.1
 done
@@ -195,6 +197,9 @@ BASE_URL="http://127.0.0.1:$(tr -d '[:space:]' < "$PORT_FILE")"
 GAME_ARGS=(--game-arg "target=$TARGET")
 [ -n "$SCENARIO" ] && GAME_ARGS+=(--game-arg "scenario=$SCENARIO")
 GAME_ARGS+=(--game-arg "analytics_key_file=$ANALYTICS_KEY_FILE")
+# The live session's server: the backend's websocket port.
+[ "$SCENARIO" = perf-live ] &&
+  GAME_ARGS+=(--game-arg "perf_live_url=ws://127.0.0.1:$(tr -d '[:space:]' < "$LIVE_PORT_FILE")/client")
 # The sandbox payment runs in the SDK's Invitation environment.
 [ "$SCENARIO" = pay-sandbox ] && GAME_ARGS+=(--game-arg "environment=invitation")
 

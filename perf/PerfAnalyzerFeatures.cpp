@@ -21,6 +21,7 @@
 #include "perf/report/PerfAnalyzerSaveReport.h"
 #include "perf/report/PerfAnalyzerScreenShot.h"
 #include "perf/report/PerfAnalyzerSerialize.h"
+#include "perf/report/live/PerfAnalyzerPerfDog.h"
 
 namespace Quorvel::Perf {
 
@@ -53,6 +54,7 @@ void RegisterPerfAnalyzerFeatures() {
     RegisterReportSignFeature();
     RegisterResourceCategoryFeature();
     RegisterScreenShotFeature();
+    RegisterPerfDogFeature();
 }
 
 }  // namespace Quorvel::Perf

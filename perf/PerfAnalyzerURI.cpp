@@ -13,6 +13,7 @@ namespace {
 std::mutex gMutex;  // guards the settings below; any thread
 std::string gReportUrl = PerfAnalyzerURI::kDefaultReportUrl;
 std::string gPerfDogHost = PerfAnalyzerURI::kDefaultPerfDogHost;
+int gPerfDogPort = PerfAnalyzerURI::kPerfDogPort;
 
 std::string Base() {
     std::lock_guard lock(gMutex);
@@ -38,6 +39,13 @@ void PerfAnalyzerURI::SetPerfDogHost(std::string_view host) {
         throw std::invalid_argument("live-session host refused (a host name or address)");
     std::lock_guard lock(gMutex);
     gPerfDogHost = std::string(host);
+}
+
+void PerfAnalyzerURI::SetPerfDogPort(int port) {
+    if (port < 1 || port > 65535)
+        throw std::invalid_argument("live-session port refused (1-65535)");
+    std::lock_guard lock(gMutex);
+    gPerfDogPort = port;
 }
 
 std::string PerfAnalyzerURI::GetUploadUrl() {
@@ -66,7 +74,7 @@ std::string PerfAnalyzerURI::GetLocalUrl() {
 
 std::string PerfAnalyzerURI::GetPerfDogUrl() {
     std::lock_guard lock(gMutex);
-    return "ws://" + gPerfDogHost + ":" + std::to_string(kPerfDogPort) + "/client";
+    return "ws://" + gPerfDogHost + ":" + std::to_string(gPerfDogPort) + "/client";
 }
 
 }  // namespace Quorvel::Perf

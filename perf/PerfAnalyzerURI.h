@@ -1,6 +1,6 @@
 #pragma once
 // The report server's endpoints, the live-session address and the local
-// folder. The base URL and the live-session host are settings (any thread,
+// folder. The base URL and the live-session host and port are settings (any thread,
 // under a lock): the base ends in "/" and follows the project's server
 // address rule (https, or plain http to loopback).
 #include <string>
@@ -22,6 +22,8 @@ public:
     // A host name or address (no scheme, port or path); throws
     // std::invalid_argument otherwise.
     static void SetPerfDogHost(std::string_view host);
+    // 1-65535 (build default 6089); throws std::invalid_argument otherwise.
+    static void SetPerfDogPort(int port);
 
     static std::string GetUploadUrl();                       // base + "1.0/report/upload2"
     static std::string GetFeatureOpenUrl();                  // base + "1.0/report/get_config"
@@ -29,7 +31,7 @@ public:
     static std::string GetUrlForUploadType(int uploadType);  // base
     static std::string GetUrlForProjectKey(std::string_view url);  // base + url
     static std::string GetLocalUrl();    // the persistent data folder (main thread)
-    static std::string GetPerfDogUrl();  // "ws://<host>:6089/client"
+    static std::string GetPerfDogUrl();  // "ws://<host>:<port>/client"
 };
 
 }  // namespace Quorvel::Perf

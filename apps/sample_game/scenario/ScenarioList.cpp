@@ -16,6 +16,7 @@ platform::Task<void> PerfFramesScenario(ScenarioRun& run);
 platform::Task<void> PerfAreasScenario(ScenarioRun& run);
 platform::Task<void> PerfLogsNetworkScenario(ScenarioRun& run);
 platform::Task<void> PerfSelfScenario(ScenarioRun& run);
+platform::Task<void> PerfLiveScenario(ScenarioRun& run);
 platform::Task<void> PerfCrashScenario(ScenarioRun& run);
 platform::Task<void> PerfReportFileScenario(ScenarioRun& run);
 platform::Task<void> PerfSaveUploadScenario(ScenarioRun& run);
@@ -99,6 +100,10 @@ const ScenarioEntry kScenarios[] = {
     {"perf-self",
      "the console switches the self-overhead monitor on (1_3): its table at each sample close",
      &PerfSelfScenario},
+    {"perf-live",
+     "the console starts a live session (1_23) with the backend's live server: connect_success, "
+     "each sample streamed, up_report, the report's upload outcome, close",
+     &PerfLiveScenario},
     {"perf-crash",
      "run 1 throws once and ends itself with SIGKILL a second later; run 2 on the same data "
      "folder records the crash key event with the stored text and flags the first report",

@@ -115,6 +115,11 @@ TEST(PerfAnalyzerURITest, EndpointsAndSettings) {
     PerfAnalyzerURI::SetPerfDogHost("10.0.0.5");
     EXPECT_EQ(PerfAnalyzerURI::GetPerfDogUrl(), "ws://10.0.0.5:6089/client");
     EXPECT_THROW(PerfAnalyzerURI::SetPerfDogHost("host:1/x"), std::invalid_argument);
+    PerfAnalyzerURI::SetPerfDogPort(7001);
+    EXPECT_EQ(PerfAnalyzerURI::GetPerfDogUrl(), "ws://10.0.0.5:7001/client");
+    for (const int refused : {0, -1, 65536})
+        EXPECT_THROW(PerfAnalyzerURI::SetPerfDogPort(refused), std::invalid_argument) << refused;
+    PerfAnalyzerURI::SetPerfDogPort(PerfAnalyzerURI::kPerfDogPort);
     EXPECT_STREQ(PerfAnalyzerProtoData::ProtocolVersion, "0.4.5");
 }
 
