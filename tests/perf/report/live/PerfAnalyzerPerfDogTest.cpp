@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -105,12 +106,12 @@ protected:
         CaptureFixture::TearDown();
     }
 
-    void StartSession(bool showDebugConsole = true) {
+    void StartSession(bool showDebugConsole = true, const char* reply = kReply) {
         RegisterStandIns();
         RegisterSerializeFeature();
         RegisterFrameFeature();
         RegisterPerfDogFeature();
-        ASSERT_TRUE(StartAnalyzer(kReply, showDebugConsole));
+        ASSERT_TRUE(StartAnalyzer(reply, showDebugConsole));
         bus_ = std::make_unique<BusLog>();
     }
 
@@ -252,6 +253,29 @@ TEST_F(PerfAnalyzerPerfDogTest, StreamsEachRecordBetweenConnectSuccessAndUpRepor
     }
 }
 
+// Threading on: the logic thread streams while the main thread applies
+// the commands and closes the client.
+TEST_F(PerfAnalyzerPerfDogTest, TheLogicThreadStreamsARunOfTheStoredRecords) {
+    LoopbackWebSocketServer server;
+    StartSession(true, kAllOpen);
+    Connect(server);
+    ServerSays(server, "connect_success");
+    RunSamples(4);
+    ASSERT_TRUE(FramesUntil([&] { return Binaries(server).size() >= 3; }));
+    ServerSays(server, "up_report");
+    ServerSays(server, "close");
+    ASSERT_TRUE(server.WaitForEnded(1));
+    const auto binaries = Binaries(server);
+    const auto records = StoreRecords();  // the logic thread only appends meanwhile
+    ASSERT_GE(binaries.size(), 3u);
+    const auto first = std::find(records.begin(), records.end(), binaries[0]);
+    ASSERT_NE(first, records.end());
+    ASSERT_LE(static_cast<std::size_t>(records.end() - first), records.size());
+    ASSERT_GE(static_cast<std::size_t>(records.end() - first), binaries.size());
+    EXPECT_EQ(std::vector<std::string>(first, first + static_cast<std::ptrdiff_t>(binaries.size())), binaries);
+    EXPECT_EQ(server.Closes().size(), 1u);
+}
+
 TEST_F(PerfAnalyzerPerfDogTest, StartWhileStreamingDoesNothing) {
     LoopbackWebSocketServer server;
     StartSession();
@@ -337,8 +361,9 @@ TEST_F(PerfAnalyzerPerfDogTest, SecondStartWhileConnectingClosesTheFirstConnecti
 }
 
 TEST_F(PerfAnalyzerPerfDogTest, StatusLinesFromWorkerThreadsKeepTheNewest19) {
+    LoopbackWebSocketServer server;
     StartSession();
-    M::StartPerfDog::Send();  // clears the list; its own start line stays
+    Connect(server);  // clears the list; its own start line stays
     {
         std::vector<std::thread> workers;
         for (int t = 0; t < 5; ++t)
