@@ -86,7 +86,7 @@ if [ "${QUORVEL_RUN_PREBUILT:-0}" != 1 ]; then
   JOBS=${JOBS:-$(nproc)}
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$BUILD_DIR" -j "$JOBS" --target quorvel_player quorvel_devserver sample_content
+  cmake --build "$BUILD_DIR" -j "$JOBS" --target quorvel_player quorvel_devserver sample_content perf_report_dump
 fi
 
 # The player's own usage needs no backend.
@@ -246,6 +246,19 @@ if [ "$SCENARIO" = list ]; then
   fi
   sed -n 's/^\[scenario\] list: //p' "$PLAYER_LOG"
   exit 0
+fi
+
+# perf-report-file: the report file the game wrote, as perf_report_dump reads it.
+if [ "$SCENARIO" = perf-report-file ] && [ "$PLAYER_EXIT" -eq 0 ]; then
+  echo "[run] perf_report_dump $DATA_DIR/perf-period.json:"
+  set +e
+  "$BUILD_DIR/apps/perf_report_dump" "$DATA_DIR/perf-period.json" | sed 's/^/[dump] /'
+  DUMP_EXIT=${PIPESTATUS[0]}
+  set -e
+  if [ "$DUMP_EXIT" -ne 0 ]; then
+    echo "[run] scenario perf-report-file FAILED (perf_report_dump exit code $DUMP_EXIT)"
+    exit 1
+  fi
 fi
 
 echo "[run] reports the backend received:"

@@ -18,6 +18,7 @@
 #include "perf/capture/PerfAnalyzerPacketLossRate.h"
 #include "perf/report/PerfAnalyzerReportSign.h"
 #include "perf/report/PerfAnalyzerResourceCategory.h"
+#include "perf/report/PerfAnalyzerSaveReport.h"
 #include "perf/report/PerfAnalyzerScreenShot.h"
 #include "perf/report/PerfAnalyzerSerialize.h"
 #include "perf/report/live/PerfAnalyzerPerfDog.h"
@@ -38,6 +39,7 @@ void RegisterFrameCollectorFeatures() {
 
 void RegisterPerfAnalyzerFeatures() {
     RegisterSerializeFeature();
+    RegisterSaveReportFeature();
     RegisterFrameFeature();
     RegisterKeyEventMessageFeature();
     RegisterFrameCollectorFeatures();

@@ -4,9 +4,11 @@
 
 #include "perf/PerfAnalyzer.h"
 #include "perf/PerfAnalyzerAgent.h"
+#include "perf/capture/PerfAnalyzerCustomLabel.h"
 #include "perf/report/ByteBuffer.h"
 #include "perf/report/ByteBufferPool.h"
 #include "perf/report/PerfAnalyzerFrameRecord.h"
+#include "perf/report/PerfAnalyzerMetaHeader.h"
 #include "perf/report/PerfanalyzerPersistentDataSync.h"
 #include "perf/report/SerializeByteList.h"
 #include "perf/report/live/PerfAnalyzerPerfDog.h"
@@ -88,6 +90,13 @@ void PerfAnalyzerSerialize::OnFrameDataSerialize(const PerfAnalyzerProtoData::Fr
         growth = frameBytes->TakePendingTags();
     }
     for (const auto& text : growth) PerfAnalyzerAgent::SetTag(text);
+}
+
+void PerfAnalyzerSerialize::SerializeCustomLabelList(ByteBuffer& buffer) {
+    if (!IsInit())
+        return;
+    PerfAnalyzerMetaHeader::WriteLabelList(buffer, PerfAnalyzerCustomLabel::GetLabelStringList(),
+                                           PerfAnalyzerCustomLabel::GetLabelIntList());
 }
 
 std::vector<std::uint8_t> PerfAnalyzerSerialize::CopyFrameBytes() {

@@ -10,9 +10,12 @@
 // round; no bus message, tag or log line is raised under it.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "perf/AbsPerfAnalyzerFeature.h"
@@ -40,6 +43,36 @@ public:
     static void FrameDataSerialize(const PerfAnalyzerProtoData::FrameData& frame);
     static bool IsInit() { return isInit.load(std::memory_order_acquire); }
 
+    // The meta header's custom-label list while the serializer runs, else
+    // nothing.
+    static void SerializeCustomLabelList(ByteBuffer& buffer);
+    // The compressed report body of the period (frame-section length, the
+    // stored records, the report data); empty while off or when writing
+    // failed (logged). A compression failure propagates (the lock released).
+    // Main thread, holding the store lock for the whole build.
+    static std::vector<std::uint8_t> GetReportSerialize();
+    // The report data alone while the serializer runs (the sync files, on
+    // the logic thread, already holding the store lock), else nothing.
+    static void OnSerializeReportData(ByteBuffer& buffer);
+    // The frame-section length (the store's used bytes), then the records.
+    static void SerializeBytes(ByteBuffer& buffer, const SerializeByteList& store);
+    // The report data of the running period, read from the collectors now:
+    // version, sample count, report seconds, rows 4-12, the summary.
+    static void SerializeReportData(ByteBuffer& buffer);
+
+    // The reader of an uncompressed report body: writes what it finds as
+    // text lines to `sink` (the engine log when empty), the per-sample
+    // content only for the samples chosen ("3,7"). A read error propagates
+    // after the lines before it went out. Main thread.
+    using LineSink = std::function<void(const std::string&)>;
+    static void UnSerialize(std::span<const std::uint8_t> data, const std::string& chosen,
+                            const LineSink& sink = {});
+    // "" clears the chosen samples; else each part of the comma-separated
+    // text that is a u16 number is chosen.
+    static void SetCheckFrameData(const std::string& text, const LineSink& sink = {});
+    static bool HasCheckFrame(std::uint16_t index);
+    static std::vector<std::uint16_t> ParseCheckFrames(const std::string& text);
+
     // The period's frame records, back to back (empty while off).
     static std::vector<std::uint8_t> CopyFrameBytes();
     // Replaces the consumers before the store; returns the previous ones.
@@ -53,6 +86,7 @@ protected:
 
 private:
     void OnFrameDataSerialize(const PerfAnalyzerProtoData::FrameData& frame);
+    std::optional<std::vector<std::uint8_t>> OnGetReportSerialize();
 
     std::mutex frameBytesLock;                      // guards frameBytes and buffer
     std::unique_ptr<SerializeByteList> frameBytes;  // under frameBytesLock

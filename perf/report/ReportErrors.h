@@ -30,6 +30,12 @@ public:
     using EncodingError::EncodingError;
 };
 
+// Bytes that are not laid out as a report file (no marker, unknown type).
+class ReportFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Compression or decompression failed; carries the failure's own text.
 class GzipError : public std::runtime_error {
 public:

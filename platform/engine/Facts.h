@@ -57,6 +57,7 @@ struct AppFacts {
     std::string graphicsDeviceName = "Quorvel Software Renderer";
     std::string graphicsDeviceVersion = "Software 1.0";
     std::string graphicsDeviceVendor = "Quorvel";
+    int graphicsMemorySizeMB = 0;  // the software renderer draws in system memory
     // The engine's name of the system language ("English", "ChineseSimplified", ...).
     std::string systemLanguage = "English";
     bool supportsAsyncGPUReadback = true;  // its frame is read back from memory

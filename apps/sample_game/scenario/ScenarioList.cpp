@@ -18,6 +18,7 @@ platform::Task<void> PerfLogsNetworkScenario(ScenarioRun& run);
 platform::Task<void> PerfSelfScenario(ScenarioRun& run);
 platform::Task<void> PerfLiveScenario(ScenarioRun& run);
 platform::Task<void> PerfCrashScenario(ScenarioRun& run);
+platform::Task<void> PerfReportFileScenario(ScenarioRun& run);
 platform::Task<void> PaySandboxScenario(ScenarioRun& run);
 platform::Task<void> PaySimulateOffScenario(ScenarioRun& run);
 platform::Task<void> PayOfflineScenario(ScenarioRun& run);
@@ -105,6 +106,10 @@ const ScenarioEntry kScenarios[] = {
      "run 1 throws once and ends itself with SIGKILL a second later; run 2 on the same data "
      "folder records the crash key event with the stored text and flags the first report",
      &PerfCrashScenario},
+    {"perf-report-file",
+     "20 samples with a report tag, then the period written as a report file "
+     "(<data>/perf-period.json) and read back; run.sh prints it through perf_report_dump",
+     &PerfReportFileScenario},
     {"pay-sandbox",
      "Invitation environment: a custom product paid on the sandbox pair at the backend "
      "(Create, Paying, Completed with 99999, Success); a second Execute only warns",
@@ -118,8 +123,7 @@ const ScenarioEntry kScenarios[] = {
      "no payment option (Apple only) and simulation off: the payment ends Failed -2004, the next "
      "is accepted",
      &PaySimulateOffScenario},
-    {"pay-offline",
-     "no network: Failed -2100, then the warning; the next Execute is accepted",
+    {"pay-offline", "no network: Failed -2100, then the warning; the next Execute is accepted",
      &PayOfflineScenario},
     {"pay",
      "a guest (--target overseas) fetches the catalogue and pays gem_60 on the Linux payment "
@@ -127,7 +131,8 @@ const ScenarioEntry kScenarios[] = {
      &PayScenario},
     {"pay-cancel", "as pay, the payment SDK cancels (-- --pay-outcome cancel): Failed -2003",
      &PayCancelScenario},
-    {"pay-6001", "as pay, the payment SDK fails 6001 with Google (-- --pay-outcome fail:6001): Failed 6001",
+    {"pay-6001",
+     "as pay, the payment SDK fails 6001 with Google (-- --pay-outcome fail:6001): Failed 6001",
      &Pay6001Scenario},
     {"pay-hang",
      "as pay, the payment SDK never answers (-- --pay-outcome hang): the guard stays held, a "
@@ -164,8 +169,7 @@ const ScenarioEntry kScenarios[] = {
      "overseas, automatic guest item on: ZeltoAccount::Login signs in as a guest without a "
      "window; the game logs its user and signs out",
      &AutoGuestScenario},
-    {"keep-session",
-     "as auto-guest, staying signed in: the token stays stored for the next start",
+    {"keep-session", "as auto-guest, staying signed in: the token stays stored for the next start",
      &KeepSessionScenario},
     {"stored-token",
      "after keep-session in the same data folder: the stored token is verified "
