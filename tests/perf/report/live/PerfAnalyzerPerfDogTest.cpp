@@ -25,6 +25,8 @@
 #include "perf/capture/PerfAnalyzerFrame.h"
 #include "perf/report/ByteBuffer.h"
 #include "perf/report/PerfAnalyzerFrameRecord.h"
+#include "perf/report/PerfAnalyzerReportFile.h"
+#include "perf/report/PerfAnalyzerSaveReport.h"
 #include "perf/report/PerfAnalyzerSerialize.h"
 #include "tests/perf/capture/CaptureFixture.h"
 #include "tests/support/LoopbackWebSocketServer.h"
@@ -106,8 +108,10 @@ protected:
         CaptureFixture::TearDown();
     }
 
-    void StartSession(bool showDebugConsole = true, const char* reply = kReply) {
+    void StartSession(bool showDebugConsole = true, const char* reply = kReply, void (*also)() = nullptr) {
         RegisterStandIns();
+        if (also)
+            also();
         RegisterSerializeFeature();
         RegisterFrameFeature();
         RegisterPerfDogFeature();
@@ -274,6 +278,21 @@ TEST_F(PerfAnalyzerPerfDogTest, TheLogicThreadStreamsARunOfTheStoredRecords) {
     ASSERT_GE(static_cast<std::size_t>(records.end() - first), binaries.size());
     EXPECT_EQ(std::vector<std::string>(first, first + static_cast<std::ptrdiff_t>(binaries.size())), binaries);
     EXPECT_EQ(server.Closes().size(), 1u);
+}
+
+TEST_F(PerfAnalyzerPerfDogTest, TheReportHeaderCarriesTheSessionId) {
+    LoopbackWebSocketServer server;
+    StartSession(true, kReply, &RegisterSaveReportFeature);
+    Clock().Advance(777);
+    Connect(server);
+    RunSamples(1);
+    const auto id = PerfAnalyzerPerfDog::PerfDogId();
+    ASSERT_NE(Texts(server)[0].find(id), std::string::npos);
+    ByteBuffer buffer = ByteBuffer::Allocate(PerfAnalyzerSaveReport::kMetaBufferCapacity);
+    PerfAnalyzerSaveReport::OnGetMetaData(buffer);
+    const auto raw = buffer.RawBuffer();
+    const std::vector<std::uint8_t> bytes(raw.begin(), raw.begin() + buffer.WriteIndex());
+    EXPECT_EQ(PerfAnalyzerReportFile::ReadMetaHeader(bytes).perfDogId, id);
 }
 
 TEST_F(PerfAnalyzerPerfDogTest, StartWhileStreamingDoesNothing) {
