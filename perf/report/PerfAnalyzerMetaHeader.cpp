@@ -16,8 +16,8 @@
 #include "perf/capture/PerfAnalyzerPacketLossRate.h"
 #include "perf/report/ByteBuffer.h"
 #include "perf/report/PerfAnalyzerReportData.h"
+#include "perf/report/PerfAnalyzerReportSign.h"
 #include "perf/report/PerfAnalyzerSerialize.h"
-#include "perf/report/ReportDataRows.h"
 #include "perf/report/ReportListCount.h"
 #include "perf/report/live/PerfAnalyzerPerfDog.h"
 
@@ -78,7 +78,7 @@ PerfAnalyzerMetaHeader PerfAnalyzerMetaHeader::Collect(const PerfAnalyzerSaveRep
     h.protocolVersion = PerfAnalyzerProtoData::ProtocolVersion;
     h.playerId = PerfAnalyzer::PlayerId();
     h.groupId = m.groupId;
-    h.reportSign = ReportDataRows::ReportSign();
+    h.reportSign = PerfAnalyzerReportSign::ReportSign();
     h.frameIndex = PerfAnalyzer::FrameIndex();
     h.avgPing = PerfAnalyzerNetwork::OnGetAvgPing();
     h.avgPhysicsPing = PerfAnalyzerNetwork::OnGetAvgPhysicsPing();

@@ -64,10 +64,10 @@ void Data::SerializeResourceCategoryDataList(ByteBuffer& b,
                                              const std::vector<ResourceCategoryData>& list) {
     WriteList(b, list, [&](const ResourceCategoryData& e) {
         b.Write(e.frameId);
-        for (const auto& kind : e.kinds) {
+        ForEachKind(e, [&](const char*, const Proto::ResourceCategory& kind) {
             b.Write(kind.size);
             b.Write(kind.count);
-        }
+        });
     });
 }
 
@@ -75,14 +75,14 @@ void Data::SerializeResourceCategoryAssetList(ByteBuffer& b,
                                               const std::vector<ResourceCategoryAssets>& list) {
     WriteList(b, list, [&](const ResourceCategoryAssets& e) {
         b.Write(e.frameId);
-        for (const auto& kind : e.kinds) {
+        ForEachKind(e, [&](const char*, const Proto::ResourceCategoryAssetData& kind) {
             b.Write(kind.count);
-            WriteList(b, kind.assets, [&](const ResourceCategoryAsset& a) {
+            WriteList(b, kind.assets, [&](const Proto::ResourceCategoryAsset& a) {
                 b.Write(a.name);
                 b.Write(a.size);
                 b.Write(a.id);
             });
-        }
+        });
     });
 }
 
@@ -208,10 +208,10 @@ std::vector<Data::ResourceCategoryData> Data::UnSerializeResourceCategoryDataLis
     return ReadList<ResourceCategoryData>(b, kResourceCategoryBytes, [&] {
         ResourceCategoryData e;
         e.frameId = b.ReadUShort();
-        for (auto& kind : e.kinds) {
+        ForEachKind(e, [&](const char*, Proto::ResourceCategory& kind) {
             kind.size = b.ReadLong();
             kind.count = b.ReadInt();
-        }
+        });
         return e;
     });
 }
@@ -221,16 +221,16 @@ std::vector<Data::ResourceCategoryAssets> Data::UnSerializeResourceCategoryAsset
     return ReadList<ResourceCategoryAssets>(b, 2 + kResourceKinds * 8, [&] {
         ResourceCategoryAssets e;
         e.frameId = b.ReadUShort();
-        for (auto& kind : e.kinds) {
+        ForEachKind(e, [&](const char*, Proto::ResourceCategoryAssetData& kind) {
             kind.count = b.ReadInt();
-            kind.assets = ReadList<ResourceCategoryAsset>(b, 14, [&] {
-                ResourceCategoryAsset a;
+            kind.assets = ReadList<Proto::ResourceCategoryAsset>(b, 14, [&] {
+                Proto::ResourceCategoryAsset a;
                 a.name = b.ReadString();
                 a.size = b.ReadLong();
                 a.id = b.ReadInt();
                 return a;
             });
-        }
+        });
         return e;
     });
 }

@@ -24,34 +24,22 @@ struct PerfAnalyzerReportData {
     static constexpr int kResourceKinds = 8;  // texture, mesh, material, shader,
                                               // animation, audio, font, textAsset
 
-    // Census totals of one scan.
-    struct ResourceCategory {
-        std::int64_t size = 0;  // bytes
-        std::int32_t count = 0;
-        bool operator==(const ResourceCategory&) const = default;
-    };
-    struct ResourceCategoryData {
-        std::uint16_t frameId = 0;
-        std::array<ResourceCategory, kResourceKinds> kinds{};
-        bool operator==(const ResourceCategoryData&) const = default;
-    };
-    // The biggest assets of one scan.
-    struct ResourceCategoryAsset {
-        std::string name;
-        std::int64_t size = 0;  // bytes
-        std::int32_t id = 0;
-        bool operator==(const ResourceCategoryAsset&) const = default;
-    };
-    struct ResourceCategoryAssetList {
-        std::int32_t count = 0;  // objects of the kind
-        std::vector<ResourceCategoryAsset> assets;
-        bool operator==(const ResourceCategoryAssetList&) const = default;
-    };
-    struct ResourceCategoryAssets {
-        std::uint16_t frameId = 0;
-        std::array<ResourceCategoryAssetList, kResourceKinds> kinds{};
-        bool operator==(const ResourceCategoryAssets&) const = default;
-    };
+    // The census records as the census keeps them.
+    using ResourceCategoryData = Proto::ResourceCategoryData;
+    using ResourceCategoryAssets = Proto::ResourceCategoryAssetListData;
+    // Calls f(name, kind) for the eight kinds of a census record in the
+    // report's order.
+    template <class R, class F>
+    static void ForEachKind(R& record, F&& f) {
+        f("Texture", record.texture);
+        f("Mesh", record.mesh);
+        f("Material", record.material);
+        f("Shader", record.shader);
+        f("AnimationClip", record.animation);
+        f("AudioClip", record.audio);
+        f("Font", record.font);
+        f("TextAsset", record.textAsset);
+    }
     // A position-track point as stored (22 bytes).
     struct AreaPointRota {
         std::uint16_t frameId = 0;

@@ -20,9 +20,10 @@
 #include "perf/report/ByteBuffer.h"
 #include "perf/report/PerfAnalyzerGZIP.h"
 #include "perf/report/PerfAnalyzerReportData.h"
+#include "perf/report/PerfAnalyzerReportSign.h"
+#include "perf/report/PerfAnalyzerResourceCategory.h"
 #include "perf/report/PerfAnalyzerScreenShot.h"
 #include "perf/report/PerfAnalyzerSerialize.h"
-#include "perf/report/ReportDataRows.h"
 #include "perf/report/SerializeByteList.h"
 #include "platform/base/Format.h"
 #include "platform/engine/Player.h"
@@ -33,15 +34,13 @@ namespace {
 
 using Data = PerfAnalyzerReportData;
 
-// The census figures of the summary as the census writes them.
+// The census maxima of the period in the summary's order.
 std::array<std::int32_t, 14> ResourceCategorySummary() {
-    std::array<std::uint8_t, 14 * 4> bytes{};
-    ByteBuffer b = ByteBuffer::Wrap(bytes);
-    b.Reset();  // write into the array from its start
-    ReportDataRows::SerializeResourceCategorySummary(b);
-    std::array<std::int32_t, 14> figures{};
-    for (auto& v : figures) v = b.ReadableLength() >= 4 ? b.ReadInt() : 0;
-    return figures;
+    const auto m = PerfAnalyzerResourceCategory::Maxima();
+    return {m.textureCount,       m.textureMemory,       m.meshCount,      m.meshMemory,
+            m.materialCount,      m.materialMemory,      m.shaderCount,    m.shaderMemory,
+            m.animationClipCount, m.animationClipMemory, m.audioClipCount, m.audioClipMemory,
+            m.fontCount,          m.fontMemory};
 }
 
 // Read after the packet-loss list was built: it refreshes the loss totals.
@@ -116,10 +115,12 @@ void PerfAnalyzerSerialize::SerializeReportData(ByteBuffer& buffer) {
     buffer.Write(PerfAnalyzerProtoData::ProtocolVersion);
     buffer.Write(PerfAnalyzer::FrameIndex());
     buffer.Write(Low16(FloorToInt32(PerfAnalyzer::GetReportUseTime())));
-    ReportDataRows::SerializeReportList(buffer);
+    Data::SerializeMessageString(buffer, PerfAnalyzerReportSign::ReportList());
     Data::SerializeMessageBytes(buffer, PerfAnalyzerKeyEventMessage::FrameMessages());
-    ReportDataRows::SerializeResourceCategoryDataList(buffer);
-    ReportDataRows::SerializeResourceCategoryAssetList(buffer);
+    Data::SerializeResourceCategoryDataList(buffer,
+                                            PerfAnalyzerResourceCategory::DataResourcesList());
+    Data::SerializeResourceCategoryAssetList(buffer,
+                                             PerfAnalyzerResourceCategory::AssetsResourcesList());
     Data::SerializeMemoryFuncList(buffer, PerfAnalyzerMemory::FuncList());
     Data::SerializeNetworkLossPackets(buffer, PerfAnalyzerPacketLossRate::OnGetNetworkLossList());
     Data::SerializeScreenShotList(buffer, PerfAnalyzerScreenShot::OnGetScreenShoList());

@@ -24,9 +24,6 @@ using Data = PerfAnalyzerReportData;
 using Proto = PerfAnalyzerProtoData;
 using platform::Format;
 
-constexpr const char* kKinds[Data::kResourceKinds] = {
-    "Texture", "Mesh", "Material", "Shader", "AnimationClip", "AudioClip", "Font", "TextAsset"};
-
 // The chosen samples; missing: none. Main thread.
 std::optional<std::set<std::uint16_t>>& CheckFrameData() {
     static std::optional<std::set<std::uint16_t>> table;
@@ -180,9 +177,10 @@ public:
         for (const auto& e : list) {
             if (!PerfAnalyzerSerialize::HasCheckFrame(e.frameId))
                 continue;
-            for (int k = 0; k < Data::kResourceKinds; ++k)
-                Line(Format("【资源】当前第 {0} 帧 {1} 数量 {2} 大小 {3} KB", e.frameId, kKinds[k],
-                            e.kinds[k].count, e.kinds[k].size / 1024));
+            Data::ForEachKind(e, [&](const char* kind, const Proto::ResourceCategory& k) {
+                Line(Format("【资源】当前第 {0} 帧 {1} 数量 {2} 大小 {3} KB", e.frameId, kind,
+                            k.count, k.size / 1024));
+            });
         }
     }
 
@@ -190,13 +188,12 @@ public:
         for (const auto& e : list) {
             if (!PerfAnalyzerSerialize::HasCheckFrame(e.frameId))
                 continue;
-            for (int k = 0; k < Data::kResourceKinds; ++k) {
-                Line(Format("【资源详情】当前第 {0} 帧 {1} 数量 {2}", e.frameId, kKinds[k],
-                            e.kinds[k].count));
-                for (const auto& a : e.kinds[k].assets)
+            Data::ForEachKind(e, [&](const char* kind, const Proto::ResourceCategoryAssetData& k) {
+                Line(Format("【资源详情】当前第 {0} 帧 {1} 数量 {2}", e.frameId, kind, k.count));
+                for (const auto& a : k.assets)
                     Line(Format("【资源详情】    {0} 大小 {1} KB id {2}", a.name, a.size / 1024,
                                 a.id));
-            }
+            });
         }
     }
 

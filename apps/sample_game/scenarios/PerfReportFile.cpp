@@ -1,5 +1,5 @@
 // Scenario "perf-report-file": the game starts the analyzer as perf-start
-// does, sets a report tag, lets 20 samples close, then closes the running
+// does, sets a report tag, starts one census, lets 20 samples close, then closes the running
 // sample as saving does and writes the period as a report file (body,
 // marker, type, meta header) to <data folder>/perf-period.json. The file is
 // read back: it splits, its header reads, its body inflates and reads to
@@ -18,6 +18,7 @@
 #include "perf/report/ByteBuffer.h"
 #include "perf/report/PerfAnalyzerReportData.h"
 #include "perf/report/PerfAnalyzerReportFile.h"
+#include "perf/report/PerfAnalyzerResourceCategory.h"
 #include "perf/report/PerfAnalyzerSaveReport.h"
 #include "perf/report/PerfAnalyzerSerialize.h"
 #include "platform/base/AtomicFile.h"
@@ -47,14 +48,18 @@ platform::Task<void> PerfReportFileScenario(ScenarioRun& run) {
     if (!run.Check(PerfAnalyzer::IsInit(), "the analyzer runs"))
         co_return;
 
-    run.Step(platform::Format("a report tag, a custom label, then {0} samples", kSamples));
+    run.Step(
+        platform::Format("a report tag, a custom label, one census, then {0} samples", kSamples));
     PerfAnalyzerAgent::SetReportSign("boss_fight");
     PerfAnalyzerAgent::SetTag("wave 1");
     PerfAnalyzerAgent::SetCustomLabel("map", "desert");
+    PerfAnalyzerAgent::StartResourceAssetsCheck();
     const std::uint16_t first = PerfAnalyzer::FrameIndex();
     co_await run.WaitFor([first] { return PerfAnalyzer::FrameIndex() >= first + kSamples; },
                          kSamplesLimitMs, platform::Format("{0} samples closed", kSamples));
 
+    const auto census = PerfAnalyzerResourceCategory::DataResourcesList();
+    run.Check(census.size() == 1, "one census finished within the samples");
     run.Step("the running sample closes and the period becomes a report file");
     PerfAnalyzer::SaveFrameData();
     const auto body = PerfAnalyzerSerialize::GetReportSerialize();

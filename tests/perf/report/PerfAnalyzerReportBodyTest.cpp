@@ -22,10 +22,13 @@
 #include "perf/report/PerfAnalyzerFrameRecord.h"
 #include "perf/report/PerfAnalyzerReportData.h"
 #include "perf/report/PerfAnalyzerReportFile.h"
+#include "perf/report/PerfAnalyzerReportSign.h"
+#include "perf/report/PerfAnalyzerResourceCategory.h"
 #include "perf/report/PerfAnalyzerSaveReport.h"
 #include "perf/report/PerfAnalyzerScreenShot.h"
 #include "perf/report/PerfAnalyzerSerialize.h"
 #include "perf/report/ReportErrors.h"
+#include "platform/engine/LoadedObjects.h"
 #include "tests/perf/capture/CaptureFixture.h"
 
 namespace perftest {
@@ -118,13 +121,13 @@ TEST(ReportDataEntries, ListsOfTheReportData) {
     PutI32(lossBytes, 0);
     Data::ResourceCategoryData totals;
     totals.frameId = 4;
-    totals.kinds[0] = {0x0102030405060708, 9};
+    totals.texture = {0x0102030405060708, 9};
     Bytes totalsBytes = {1, 0, 0, 0, 4, 0, 8, 7, 6, 5, 4, 3, 2, 1, 9, 0, 0, 0};
     totalsBytes.resize(4 + 98, 0);
     Data::ResourceCategoryAssets assets;
     assets.frameId = 4;
-    assets.kinds[7].count = 3;
-    assets.kinds[7].assets = {{"ab", 300000, -7}};
+    assets.textAsset.count = 3;
+    assets.textAsset.assets = {{-7, "ab", 300000}};
     Bytes assetsBytes = {1, 0, 0, 0, 4, 0};
     for (int k = 0; k < 7; ++k) assetsBytes.resize(assetsBytes.size() + 8, 0);
     PutI32(assetsBytes, 3);
@@ -238,7 +241,8 @@ protected:
     void StartAll() {
         Start({RegisterSerializeFeature, RegisterSaveReportFeature, RegisterMemoryFeature,
                RegisterPacketLossRateFeature, RegisterCustomAreaTagFeature,
-               RegisterCustomLabelFeature, [] {
+               RegisterCustomLabelFeature, RegisterReportSignFeature,
+               RegisterResourceCategoryFeature, [] {
                    PerfAnalyzer::RegisterFeature("PerfAnalyzerScreenShot",
                                                  [] { return std::make_shared<ShotsForTest>(); });
                }});
@@ -301,6 +305,14 @@ TEST_F(ReportBodyTest, APeriodReadsBackWholeThroughTheReportFile) {
     RunSamples(2);
     // The game's lists.
     PerfAnalyzerAgent::SetTag("第一关");
+    PerfAnalyzerAgent::SetReportSign("boss");
+    PerfAnalyzerAgent::SetReportSign("boss");  // duplicates kept
+    platform::LoadedObjects::SetScriptForTest([](platform::LoadedObjectKind kind) {
+        return std::vector<platform::LoadedObject>{
+            {static_cast<std::int32_t>(kind) + 1, "big", 40000 + static_cast<std::int64_t>(kind)},
+            {50, "small", 100}};
+    });
+    PerfAnalyzerAgent::StartResourceAssetsCheck();
     PerfAnalyzerAgent::UseMemoryLog("load map", [] {});
     PerfAnalyzerAgent::AddListenerOutLossData("conn", [](std::uint16_t) {});
     RunSamples(3);
@@ -347,6 +359,17 @@ TEST_F(ReportBodyTest, APeriodReadsBackWholeThroughTheReportFile) {
     EXPECT_TRUE(std::any_of(d.keyEvents.begin(), d.keyEvents.end(), [](const auto& e) {
         return e.messageType == "Tag" && e.messageInfo == "第一关";
     }));
+    platform::LoadedObjects::SetScriptForTest(nullptr);
+    EXPECT_EQ(d.reportList, (std::vector<std::string>{"boss", "boss"}));
+    EXPECT_EQ(header.reportSign, "boss");
+    EXPECT_EQ(d.resourceCategoryData, PerfAnalyzerResourceCategory::DataResourcesList());
+    ASSERT_EQ(d.resourceCategoryData.size(), 1u);
+    EXPECT_EQ(d.resourceCategoryData[0].texture.count, 2);
+    EXPECT_EQ(d.resourceCategoryAssets, PerfAnalyzerResourceCategory::AssetsResourcesList());
+    ASSERT_EQ(d.resourceCategoryAssets.size(), 1u);
+    EXPECT_EQ(d.resourceCategoryAssets[0].font.assets.size(), 1u);
+    EXPECT_EQ(d.summary.resourceCategory[0], 2);                     // textureCount
+    EXPECT_EQ(d.summary.resourceCategory[1], (40000 + 100) / 1024);  // textureMemory, KB
     EXPECT_EQ(d.memoryFuncList, PerfAnalyzerMemory::FuncList());
     ASSERT_EQ(d.memoryFuncList.size(), 1u);
     EXPECT_EQ(d.networkLoss, PerfAnalyzerPacketLossRate::OnGetNetworkLossList());
