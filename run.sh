@@ -271,6 +271,17 @@ if [ -d "$PERF_RECEIVED" ]; then
   for f in "$PERF_RECEIVED"/*; do
     [ -f "$f" ] || continue
     echo "[run]   $f ($(stat -c %s "$f") bytes)"
+    # Its type and header as perf_report_dump reads them (the body is left out).
+    if [ -x "$BUILD_DIR/apps/perf_report_dump" ]; then
+      "$BUILD_DIR/apps/perf_report_dump" "$f" 2>&1 | awk '/^开始进行反序列化/ { exit } { print "[run]     " $0 }' || true
+    fi
+  done
+fi
+if [ -d "$PERF_RECEIVED/images" ]; then
+  echo "[run] screenshots the backend kept:"
+  for f in "$PERF_RECEIVED/images"/*; do
+    [ -f "$f" ] || continue
+    echo "[run]   $f ($(stat -c %s "$f") bytes)"
   done
 fi
 if [ -n "$SCENARIO" ]; then

@@ -75,6 +75,14 @@ void PerfAnalyzerAgent::SaveReport() {
     SetSceneSign(PerfAnalyzer::SceneSign());
 }
 
+void PerfAnalyzerAgent::EnabledOnlyConsoleSaveReport(bool isAutoSave) {
+    PerfAnalyzerSaveReport::EnabledOnlyConsoleSaveReport(isAutoSave);
+}
+
+void PerfAnalyzerAgent::SetLimitMinFramePack(std::int32_t limitValue) {
+    PerfAnalyzerSaveReport::SetLimitMinFramePack(limitValue);
+}
+
 void PerfAnalyzerAgent::SetSceneSign(const std::string& scene) {
     if (gIsInit)
         PerfAnalyzer::OnSetSceneSign(scene);

@@ -33,6 +33,10 @@ public:
     static void SetOnStartFeatureCallBack(std::function<void()> callBack);
 
     static void SaveReport();
+    // true: scene changes save nothing (console and SaveReport still do).
+    static void EnabledOnlyConsoleSaveReport(bool isAutoSave);
+    // Samples an automatic save needs at least (negative: 0; default 4).
+    static void SetLimitMinFramePack(std::int32_t limitValue);
     static void SetSceneSign(const std::string& scene);
     static void LoginScene(const std::string& scene);
     static void SetReportSign(const std::string& reportSign);

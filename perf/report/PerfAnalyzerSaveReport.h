@@ -2,13 +2,17 @@
 // The report feature: at the start of every report period it captures the
 // device and build facts of the meta header (MetaData); it writes the meta
 // header and lays out the report file (compressed body, marker, type,
-// header). Saving itself (naming, storing, queueing, upload) completes it
-// with its issue; its static entries do nothing while it is off.
+// header). A save ends the period: the running sample is closed, the report
+// file is written to the data folder and queued (ReportQueue), one upload
+// tick runs (ReportUploader, ticked every frame too), and every feature
+// restarts. It answers the console's "1_4", "1_19", "1_16" and "1_20". Its
+// static entries do nothing while it is off.
 //
 // Threads: everything on the main thread but OnGetMetaData, which the sync
 // files call on the logic thread inside the serializer's store lock;
 // metaLock guards what both read (metaData and the two flags) and is never
-// held while another lock is taken.
+// held while another lock is taken. The two save settings are atomics
+// (the facade writes them before and while the feature runs).
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -19,6 +23,12 @@
 #include <vector>
 
 #include "perf/AbsPerfAnalyzerFeature.h"
+#include "perf/report/ReportQueue.h"
+#include "perf/report/ReportUpload.h"
+
+namespace platform {
+class FileStore;
+}
 
 namespace Quorvel::Perf {
 
@@ -29,6 +39,7 @@ public:
     // The meta header's version.
     static constexpr const char* VERSION = "0.2.8";
     static constexpr std::int32_t kMetaBufferCapacity = 512;
+    static constexpr std::int32_t UPLOAD_TIME_OUT = ReportUploader::UPLOAD_TIME_OUT;
 
     enum class ReportType : std::uint8_t { Normal = 0, AppKill = 1 };
 
@@ -74,6 +85,28 @@ public:
 
     // Saves the running report period (isAuto: a scene change's save).
     static void OnSaveReport(bool isAuto);
+    // true: scene changes save nothing (the console and the facade still do).
+    static void EnabledOnlyConsoleSaveReport(bool isTrue);
+    static bool IsOnlyConsoleSaveReport();
+    // Samples an automatic save needs at least (negative values: 0).
+    static void SetLimitMinFramePack(std::int32_t value);
+    static std::int32_t LimitMinFramePack();
+    // The sync files' rebuilt report of an interrupted run (AppKill).
+    static void OnSaveReportForPersistentDataSync(std::span<const std::uint8_t> meta,
+                                                  std::span<const std::uint8_t> body);
+    // The running feature, or null (main thread; tests and tools).
+    static PerfAnalyzerSaveReport* Running();
+    // Where report and queue files go (tests: a failing disk; null: the
+    // real one). Main thread, before the feature starts.
+    static void SetFileStoreForTest(platform::FileStore* files);
+
+    // Names, writes and queues one report file; nothing when a part is empty.
+    void SaveReportForFrameBytes(std::span<const std::uint8_t> meta,
+                                 std::span<const std::uint8_t> body, ReportType type);
+    // One upload tick.
+    void UploadEvent();
+    const ReportQueue& Queue() const { return *queue; }
+    const ReportUploader& Uploader() const { return *uploader; }
     static bool IsInit() { return isInit.load(std::memory_order_acquire); }
     // GetMetaData of the running feature; nothing while it is off.
     static void OnGetMetaData(ByteBuffer& buffer);
@@ -109,7 +142,9 @@ protected:
     void OnStart() override;
     void OnReStart() override;
     void OnReStartEnd() override;
-    virtual void SaveReportImpl(bool /*isAuto*/) {}
+    void OnUpdate(bool isChangeFrame) override;
+    // OnSaveReport's step: an automatic save (limited) or a save on request.
+    virtual void SaveReportImpl(bool isAuto);
 
     // Increments groupIndex (wrapping 65535 -> 0), then captures metaData.
     void CreateMetaData();
@@ -119,6 +154,15 @@ protected:
     std::unique_ptr<ByteBuffer> buffer;  // the meta header's scratch buffer
 
 private:
+    void AutoSaveReport(bool useLimitMinFrame);
+    void SaveReport(bool useLimitMinFrame);
+    void SaveReportFile();
+    void ListenBus();
+    void UnlistenBus();
+
+    std::unique_ptr<ReportQueue> queue;        // while running
+    std::unique_ptr<ReportUploader> uploader;  // while running; after queue
+
     mutable std::mutex metaLock;  // guards the three fields below
     MetaData metaData;
     bool isAutoSaveReport = true;
@@ -126,6 +170,8 @@ private:
 
     static std::atomic<bool> isInit;                       // set and cleared on the main thread
     static std::atomic<PerfAnalyzerSaveReport*> instance;  // the running feature
+    static std::atomic<bool> isOnlyConsoleSaveReport;      // any thread
+    static std::atomic<std::int32_t> limitMinFramePack;    // any thread
 };
 
 // The report feature row's registration (the row's factory).

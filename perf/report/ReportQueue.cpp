@@ -45,6 +45,35 @@ bool ReportQueue::IsReportFileName(std::string_view name) {
     });
 }
 
+std::string ReportQueue::ReportFileName(std::string_view model, std::int64_t ms, int random) {
+    constexpr int kModelChars = 64;
+    std::string name;
+    int chars = 0;
+    for (std::size_t i = 0; i < model.size() && chars < kModelChars; ++chars) {
+        // One character: a lead byte and its continuation bytes.
+        std::size_t end = i + 1;
+        while (end < model.size() && (static_cast<unsigned char>(model[end]) & 0xC0u) == 0x80u)
+            ++end;
+        const char c = model[i];
+        if (end - i == 1 && c == ' ') {
+            // blanks are removed
+        } else if (end - i == 1 && c >= 'A' && c <= 'Z') {
+            name += static_cast<char>(c - 'A' + 'a');
+        } else if (end - i == 1 && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                                    c == '_' || c == '-')) {
+            name += c;
+        } else {
+            name += '_';
+        }
+        i = end;
+    }
+    name += std::to_string(ms);
+    name += std::to_string(random);
+    if (name.front() == '.')
+        name.front() = '_';
+    return name + ".json";
+}
+
 bool ReportQueue::IsQueueEntry(const std::string& path) const {
     const std::string prefix = folder_.string() + "/";
     if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0)

@@ -9,6 +9,7 @@
 //
 // Threads: main thread only (the upload worker gets copies of the bytes).
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -40,6 +41,12 @@ public:
     std::string GetReportListUrl() const;
     // A name this queue accepts: [a-z0-9._-]+ ending in ".json", no leading ".".
     static bool IsReportFileName(std::string_view name);
+    // The report file name of a device model text, a Unix time in ms and a
+    // random number: the model cut at 64 characters, lower-cased, blanks
+    // removed, then the two numbers; every character outside [a-z0-9._-]
+    // becomes "_" (a leading "." too); then ".json". Device text never
+    // shapes a path.
+    static std::string ReportFileName(std::string_view model, std::int64_t ms, int random);
 
     // Drops a cache entry of the path, caches the bytes when at most 2 are
     // cached then, and appends the path to the queue in every case.

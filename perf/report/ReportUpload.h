@@ -89,6 +89,11 @@ public:
     std::int32_t SendErrorCount() const { return shared_->sendErrorCount.load(); }
     float WaitTime() const { return waitTime; }
     float UploadingLimitTime() const { return uploadingLimitTime; }
+    // Worker requests not yet finished (any thread).
+    int RequestsRunning() const {
+        std::lock_guard lock(shared_->mutex);
+        return shared_->running;
+    }
 
     // Main thread, between runs (tests): empty restores the real request.
     static void SetTransportForTest(Transport transport);

@@ -19,6 +19,8 @@ platform::Task<void> PerfSelfScenario(ScenarioRun& run);
 platform::Task<void> PerfLiveScenario(ScenarioRun& run);
 platform::Task<void> PerfCrashScenario(ScenarioRun& run);
 platform::Task<void> PerfReportFileScenario(ScenarioRun& run);
+platform::Task<void> PerfSaveUploadScenario(ScenarioRun& run);
+platform::Task<void> PerfUploadRetryScenario(ScenarioRun& run);
 platform::Task<void> PaySandboxScenario(ScenarioRun& run);
 platform::Task<void> PaySimulateOffScenario(ScenarioRun& run);
 platform::Task<void> PayOfflineScenario(ScenarioRun& run);
@@ -112,6 +114,14 @@ const ScenarioEntry kScenarios[] = {
      "20 samples with a report tag, then the period written as a report file "
      "(<data>/perf-period.json) and read back; run.sh prints it through perf_report_dump",
      &PerfReportFileScenario},
+    {"perf-save-upload",
+     "20 samples, the game saves through the facade: the report file is queued and uploaded "
+     "to the backend (1_25 true), then gone from the data folder and the queue",
+     &PerfSaveUploadScenario},
+    {"perf-upload-retry",
+     "as perf-save-upload, the backend answers the first upload 500 (run.sh: "
+     "--fail-perf-upload 1): 1_25 false, the 30 s back-off, then the upload gets through",
+     &PerfUploadRetryScenario},
     {"pay-sandbox",
      "Invitation environment: a custom product paid on the sandbox pair at the backend "
      "(Create, Paying, Completed with 99999, Success); a second Execute only warns",

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -24,6 +25,8 @@
 #include "perf/capture/PerfAnalyzerFrame.h"
 #include "perf/report/ByteBuffer.h"
 #include "perf/report/PerfAnalyzerFrameRecord.h"
+#include "perf/report/PerfAnalyzerReportFile.h"
+#include "perf/report/PerfAnalyzerSaveReport.h"
 #include "perf/report/PerfAnalyzerSerialize.h"
 #include "tests/perf/capture/CaptureFixture.h"
 #include "tests/support/LoopbackWebSocketServer.h"
@@ -105,12 +108,14 @@ protected:
         CaptureFixture::TearDown();
     }
 
-    void StartSession(bool showDebugConsole = true) {
+    void StartSession(bool showDebugConsole = true, const char* reply = kReply, void (*also)() = nullptr) {
         RegisterStandIns();
+        if (also)
+            also();
         RegisterSerializeFeature();
         RegisterFrameFeature();
         RegisterPerfDogFeature();
-        ASSERT_TRUE(StartAnalyzer(kReply, showDebugConsole));
+        ASSERT_TRUE(StartAnalyzer(reply, showDebugConsole));
         bus_ = std::make_unique<BusLog>();
     }
 
@@ -252,6 +257,44 @@ TEST_F(PerfAnalyzerPerfDogTest, StreamsEachRecordBetweenConnectSuccessAndUpRepor
     }
 }
 
+// Threading on: the logic thread streams while the main thread applies
+// the commands and closes the client.
+TEST_F(PerfAnalyzerPerfDogTest, TheLogicThreadStreamsARunOfTheStoredRecords) {
+    LoopbackWebSocketServer server;
+    StartSession(true, kAllOpen);
+    Connect(server);
+    ServerSays(server, "connect_success");
+    RunSamples(4);
+    ASSERT_TRUE(FramesUntil([&] { return Binaries(server).size() >= 3; }));
+    ServerSays(server, "up_report");
+    ServerSays(server, "close");
+    ASSERT_TRUE(server.WaitForEnded(1));
+    const auto binaries = Binaries(server);
+    const auto records = StoreRecords();  // the logic thread only appends meanwhile
+    ASSERT_GE(binaries.size(), 3u);
+    const auto first = std::find(records.begin(), records.end(), binaries[0]);
+    ASSERT_NE(first, records.end());
+    ASSERT_LE(static_cast<std::size_t>(records.end() - first), records.size());
+    ASSERT_GE(static_cast<std::size_t>(records.end() - first), binaries.size());
+    EXPECT_EQ(std::vector<std::string>(first, first + static_cast<std::ptrdiff_t>(binaries.size())), binaries);
+    EXPECT_EQ(server.Closes().size(), 1u);
+}
+
+TEST_F(PerfAnalyzerPerfDogTest, TheReportHeaderCarriesTheSessionId) {
+    LoopbackWebSocketServer server;
+    StartSession(true, kReply, &RegisterSaveReportFeature);
+    Clock().Advance(777);
+    Connect(server);
+    RunSamples(1);
+    const auto id = PerfAnalyzerPerfDog::PerfDogId();
+    ASSERT_NE(Texts(server)[0].find(id), std::string::npos);
+    ByteBuffer buffer = ByteBuffer::Allocate(PerfAnalyzerSaveReport::kMetaBufferCapacity);
+    PerfAnalyzerSaveReport::OnGetMetaData(buffer);
+    const auto raw = buffer.RawBuffer();
+    const std::vector<std::uint8_t> bytes(raw.begin(), raw.begin() + buffer.WriteIndex());
+    EXPECT_EQ(PerfAnalyzerReportFile::ReadMetaHeader(bytes).perfDogId, id);
+}
+
 TEST_F(PerfAnalyzerPerfDogTest, StartWhileStreamingDoesNothing) {
     LoopbackWebSocketServer server;
     StartSession();
@@ -337,8 +380,9 @@ TEST_F(PerfAnalyzerPerfDogTest, SecondStartWhileConnectingClosesTheFirstConnecti
 }
 
 TEST_F(PerfAnalyzerPerfDogTest, StatusLinesFromWorkerThreadsKeepTheNewest19) {
+    LoopbackWebSocketServer server;
     StartSession();
-    M::StartPerfDog::Send();  // clears the list; its own start line stays
+    Connect(server);  // clears the list; its own start line stays
     {
         std::vector<std::thread> workers;
         for (int t = 0; t < 5; ++t)

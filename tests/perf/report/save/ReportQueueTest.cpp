@@ -144,6 +144,30 @@ TEST_F(ReportQueueTest, AFullDiskFailsTheWriteWithItsError) {
     EXPECT_EQ(testsupport::ListFolder(Folder()).find(".tmp"), std::string::npos);
 }
 
+TEST(ReportFileNameTest, DeviceTextNeverShapesThePath) {
+    struct Case {
+        const char* model;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"Pixel 7a", "pixel7a176722560000042.json"},
+        {"../x/Pixel 7a", "_._x_pixel7a176722560000042.json"},
+        {".hidden", "_hidden176722560000042.json"},
+        {"Phone & Model = #1", "phone_model__1176722560000042.json"},
+        {"华为 Mate\t60", "__mate_60176722560000042.json"},
+        {"", "176722560000042.json"},
+    };
+    for (const auto& c : cases) {
+        const auto name = ReportQueue::ReportFileName(c.model, 1767225600000, 42);
+        EXPECT_EQ(name, c.name) << c.model;
+        EXPECT_TRUE(ReportQueue::IsReportFileName(name)) << c.model;
+    }
+    // The model part keeps at most 64 characters (a character is whole).
+    std::string longModel;
+    for (int i = 0; i < 100; ++i) longModel += "é";
+    EXPECT_EQ(ReportQueue::ReportFileName(longModel, 1, 2), std::string(64, '_') + "12.json");
+}
+
 TEST_F(ReportQueueTest, AKillAmidSavesLeavesTheOldOrTheNewQueueFile) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);

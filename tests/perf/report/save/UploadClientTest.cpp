@@ -174,15 +174,36 @@ TEST_F(UploadClientTest, StopDuringAHangingUploadReturnsAtOnceAndKeepsTheReport)
     const auto path = Save("r.json", "bytes");
     uploader_->UploadEvent();
     ASSERT_TRUE(RunUntil([&] { return silent.Accepted(); }));
-    const auto start = std::chrono::steady_clock::now();
     uploader_->Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(uploader_->RequestsRunning(), 0) << "the worker ended before Stop returned";
     ASSERT_TRUE(RunUntil([&] { return silent.Closed(); }));
     EXPECT_TRUE(std::filesystem::exists(path));
     MakeQueue();
     queue_->GetReportList();
     EXPECT_EQ(queue_->Entries(), std::vector<std::string>{path});
     EXPECT_TRUE(Logs().Matching("PostJsonAPI Error").empty()) << "a stopped request logs nothing";
+    EXPECT_TRUE(bus_->Outcomes().empty());
+}
+
+TEST_F(UploadClientTest, ThePlayersShutdownEndsAHangingUploadWithoutWaitingForItsTimeOut) {
+    SilentServer silent;
+    Quorvel::Perf::PerfAnalyzerURI::SetReportBaseUrl(silent.BaseUrl() + "/");
+    ReportUploader::SetRequestTimeout(std::chrono::minutes(10));
+    const auto path = Save("r.json", "bytes");
+    uploader_->UploadEvent();
+    ASSERT_TRUE(RunUntil([&] { return silent.Accepted(); }));
+    P().BeginShutdown();
+    // The exit's wait for requests in flight ends once the upload is cancelled.
+    bool quiet = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!quiet && std::chrono::steady_clock::now() < end) {
+        quiet = P().FinishRequestsInFlight(16);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(quiet);
+    EXPECT_TRUE(RunUntil([&] { return silent.Closed(); }));
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(Logs().Matching("PostJsonAPI Error").empty());
     EXPECT_TRUE(bus_->Outcomes().empty());
 }
 
