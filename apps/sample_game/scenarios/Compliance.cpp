@@ -56,10 +56,13 @@ std::shared_ptr<Compliance::AntiAddictionObserver> LoggingObserver(ScenarioRun& 
     return observer;
 }
 
-// The view opens for the account that is not verified. The backend keeps a
-// verification in its state file: a data folder of an earlier run needs
-// --fresh.
-platform::Task<bool> OpenView(ScenarioRun& run) {
+// Signs in by code, then the view opens for the account that is not
+// verified. The backend keeps a verification in its state file: a data
+// folder of an earlier run needs --fresh.
+platform::Task<bool> SignInAndOpenView(ScenarioRun& run) {
+    const MainlandSignInOptions signIn;
+    if (!co_await SignInByCode(run, signIn))
+        co_return false;
     run.Step("the game starts the check: the real-name view opens");
     const auto known = Compliance::ZeltoCompliance::GetCurrentRealnameCer();
     if (!run.Check(!known || (known->_NppaStatus != 1 && known->_NppaStatus != 2),
@@ -78,10 +81,7 @@ platform::Task<void> ComplianceMinorScenario(ScenarioRun& run) {
     auto seen = std::make_shared<Seen>();
     auto observer = LoggingObserver(run, seen);
     Compliance::ZeltoCompliance::AddObserver(observer);
-    const MainlandSignInOptions signIn;
-    if (!co_await SignInByCode(run, signIn))
-        co_return;
-    const bool viewOpen = co_await OpenView(run);
+    const bool viewOpen = co_await SignInAndOpenView(run);
     if (!viewOpen)
         co_return;
     LogLineCounter countdown("启动或更新防沉迷计时器, 秒数: ");
@@ -109,10 +109,7 @@ platform::Task<void> ComplianceAdultScenario(ScenarioRun& run) {
     auto seen = std::make_shared<Seen>();
     auto observer = LoggingObserver(run, seen);
     Compliance::ZeltoCompliance::AddObserver(observer);
-    const MainlandSignInOptions signIn;
-    if (!co_await SignInByCode(run, signIn))
-        co_return;
-    const bool viewOpen = co_await OpenView(run);
+    const bool viewOpen = co_await SignInAndOpenView(run);
     if (!viewOpen)
         co_return;
     LogLineCounter countdown("启动或更新防沉迷计时器");
