@@ -36,13 +36,13 @@ def form():
             "femaleToggle": "@" + P + "/Gender/Female", "dateButton": "@" + P + "/Birthday/Date",
             "dateText": "@" + P + "/Birthday/Date/Text", "commitButton": "@" + P + "/Commit",
             "nextTimeButton": "@" + P + "/NextTime"}
-    gender = ui.node("Gender", [ui.rt((640, 80), (0, 150)), {"type": "ToggleGroup"}], [
+    gender = ui.node("Gender", [ui.rt((640, 80), (0, 115)), {"type": "ToggleGroup"}], [
         ui.label("Caption", "Gender", (160, 60), (-240, 0), font=30, colour=ui.MUTED, align="MiddleLeft"),
         gender_toggle("Male", "Male", (-10, 0)),
         gender_toggle("Female", "Female", (230, 0)),
     ])
     # The birthday is only shown: the label holds what the caller presets.
-    birthday = ui.node("Birthday", [ui.rt((640, 84), (0, 40))], [
+    birthday = ui.node("Birthday", [ui.rt((640, 84), (0, 5))], [
         ui.label("Caption", "Birthday", (160, 60), (-240, 0), font=30, colour=ui.MUTED, align="MiddleLeft"),
         ui.node("Date", [ui.rt((460, 84), (90, 0)), {"type": "Image", "color": ui.FIELD}, {"type": "Button"}], [
             ui.label("Text", "", (420, 84), (0, 0), font=32, align="MiddleLeft")]),
@@ -51,7 +51,7 @@ def form():
         ui.label("Title", "About you", (700, 70), (0, 260), font=40, bold=True),
         ui.label("Subtitle", "Tell us your gender and birthday", (760, 50), (0, 200), font=28, colour=ui.MUTED),
         gender, birthday,
-        ui.button("Commit", "Submit", (640, 96), (0, -110)),
+        ui.button("Commit", "Submit", (640, 96), (0, -120)),
         ui.link("NextTime", "Not now", (400, 64), (0, -230)),
     ])
     return {"name": "AdditionalInfoView", "components": [
