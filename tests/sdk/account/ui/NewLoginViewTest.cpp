@@ -4,12 +4,14 @@
 // reporter records and what the handler hears.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "sdk/account/LoginService.h"
 #include "sdk/account/MoblieCarrierHelper.h"
 #include "sdk/core/NotificationCenter.h"
 #include "tests/sdk/account/ui/MainlandFixture.h"
+#include "tests/support/ui/Golden.h"
 
 namespace {
 
@@ -430,6 +432,33 @@ TEST_F(NewLoginViewTest, FocusDecorationsAndThePasswordRowNeverShowsItsError) {
     Page().OnPwdInputFieldDeselected();
     EXPECT_FALSE(Visible("NewLoginView/PwdRow/Selected"));
     EXPECT_FALSE(Visible("NewLoginView/PwdRow/Tips"));
+}
+
+}  // namespace
+
+namespace {
+
+// The page in code mode with the agreement sentence's blue links, drawn
+// with the real font at 960x540 (rewrite: QUORVEL_UPDATE_GOLDEN=1
+// build/ci/test_sdk_account --gtest_filter='*Golden*').
+class MainlandGolden : public accounttest::MainlandFixture {
+protected:
+    void SetUp() override {
+        MainlandFixture::SetUp();
+        screen_.emplace();
+    }
+    void TearDown() override {
+        screen_.reset();
+        MainlandFixture::TearDown();
+    }
+    std::optional<testsupport::GoldenScreen> screen_;
+};
+
+TEST_F(MainlandGolden, CodeModeWithTheAgreementLinks) {
+    configuration_->SetItems({4, 7, 8, 10, 14, 15});
+    OpenOn();
+    Frames(2);
+    testsupport::CompareWithGolden(screen_->Render(), QUORVEL_GOLDEN_DIR, "mainland_code_mode");
 }
 
 }  // namespace
