@@ -2,6 +2,7 @@
 
 #include "platform/engine/Player.h"
 #include "platform/ui/TypeRegistry.h"
+#include "sdk/account/ui/AdditionalInfoView.h"
 #include "sdk/account/ui/Alert.h"
 #include "sdk/account/ui/InputHelpers.h"
 #include "sdk/account/ui/LimitPages.h"
@@ -227,6 +228,7 @@ void RegisterAccountUi() {
         .Field("rotationSpeed", &SDKUILoading::rotationSpeed);
     RegisterLoginWindowTypes();
     RegisterBindWindowTypes();
+    RegisterAdditionalInfoTypes();
     UiThread::Bind(platform::Player::Current().MainThreadHandle());
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ui/UIResource.h"
+#include "sdk/account/ui/AdditionalInfoView.h"
 #include "sdk/account/ui/Alert.h"
 #include "sdk/account/ui/BindViewUI.h"
 #include "sdk/account/ui/LimitPages.h"
@@ -57,6 +58,8 @@ TEST_F(ShippedResources, EachHoldsTheViewOfItsCode) {
          [](const platform::GameObject& o) { return o.GetComponent<SDKUILoginController>() != nullptr; }},
         {BindViewUI::kResource,
          [](const platform::GameObject& o) { return o.GetComponent<SDKUIBindView>() != nullptr; }},
+        {AdditionalInfoView::kResource,
+         [](const platform::GameObject& o) { return o.GetComponent<SDKUIAdditionalInfoView>() != nullptr; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
