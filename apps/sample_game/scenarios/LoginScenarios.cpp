@@ -44,7 +44,6 @@ namespace Core = Quorvel::Sdk::Core;
 constexpr std::int64_t kLoginLimitMs = 15000;
 // The development backend's demo account (its defaults).
 constexpr const char* kDemoEmail = "demo@quorvel.dev";
-constexpr const char* kDemoPassword = "quorvel-demo";
 
 // One login's answers, as the game sees them.
 struct LoginAnswers {
