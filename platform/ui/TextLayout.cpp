@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <string_view>
 
 namespace platform::ui {
 namespace {
@@ -16,11 +17,22 @@ struct Line {
     float maxSize = 0;
 };
 
+// Closing punctuation stays on the line of the character it follows.
+bool IsNoLineStart(char32_t c) {
+    static constexpr std::u32string_view kClosers =
+        U"。，、．！？：；）」』】〉》〕］｝〗〙〛”’…・ー"
+        U"々ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ"
+        U".,!?:;)]}%";
+    return kClosers.find(c) != std::u32string_view::npos;
+}
+
 bool CanBreakBefore(const std::vector<StyledChar>& chars, std::size_t i) {
     if (i == 0)
         return false;
     const char32_t prev = chars[i - 1].codepoint;
     const char32_t cur = chars[i].codepoint;
+    if (IsNoLineStart(cur))
+        return false;
     return (IsWhiteSpace(prev) && !IsWhiteSpace(cur)) || IsWideCharacter(prev) ||
            IsWideCharacter(cur);
 }

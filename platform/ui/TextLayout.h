@@ -5,9 +5,9 @@
 // tags are parsed and not drawn (a tag that does not parse, or a closing tag
 // without its opening, is drawn as text). Lines break at '\n', and where a
 // line would grow wider than the rectangle: after a space, or at any side of
-// a wide (CJK) character, or inside a word too long for a line. A line is
-// 1.2 x its largest size high; lines below the rectangle's height are not
-// laid out. One quad per visible character (none for white space), its
+// a wide (CJK) character, never before closing punctuation, or inside a
+// word too long for a line. A line is 1.2 x its largest size high; lines
+// below the rectangle's height are not laid out. One quad per visible character (none for white space), its
 // corners top-left, top-right, bottom-right, bottom-left, in the
 // rectangle's local coordinates.
 #include <string>

@@ -48,6 +48,7 @@ platform::Task<void> DeleteScenario(ScenarioRun& run);
 platform::Task<void> UserCentreScenario(ScenarioRun& run);
 platform::Task<void> ComplianceMinorScenario(ScenarioRun& run);
 platform::Task<void> ComplianceAdultScenario(ScenarioRun& run);
+platform::Task<void> UiFormsScenario(ScenarioRun& run);
 
 namespace {
 
@@ -222,6 +223,11 @@ const ScenarioEntry kScenarios[] = {
      "the real-name view after the mainland sign-in by code (-- --ui-script "
      "scripts/ui/realname-adult.json): an adult's id, one result, no poll or countdown",
      &ComplianceAdultScenario},
+    {"ui-forms",
+     "the account forms nothing opens yet, for the UI walk's shots (-- --frames out/frames "
+     "--ui-script scripts/ui/forms.json): the additional-info form preset, reused by a second "
+     "Open, its Submit and Not now answered, then closed",
+     &UiFormsScenario},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/engine/Player.h"
 #include "platform/ui/TypeRegistry.h"
+#include "sdk/account/ui/AdditionalInfoView.h"
 #include "sdk/account/ui/Alert.h"
 #include "sdk/account/ui/InputHelpers.h"
 #include "sdk/account/ui/LimitPages.h"
@@ -188,6 +189,7 @@ void RegisterAccountUi() {
         .Required("circleView", &SDKUILoading::circleView)
         .Field("rotationSpeed", &SDKUILoading::rotationSpeed);
     RegisterLoginWindowTypes();
+    RegisterAdditionalInfoTypes();
     UiThread::Bind(platform::Player::Current().MainThreadHandle());
 }
 

@@ -77,6 +77,11 @@ TEST(TextLayout, WrapsAtSpacesOrAnywhereInCjkAndCutsLinesBelowTheRect) {
         {"abcdefgh", {0, 0, 20, 100}, {0, 0, 0, 0, 1, 1, 1, 1}, 2},
         // CJK (10 wide) breaks between any two characters.
         {"一二三四五", {0, 0, 25, 100}, {0, 0, 1, 1, 2}, 3},
+        // Closing punctuation never starts a line: its character goes with it.
+        {"一二。", {0, 0, 25, 100}, {0, 1, 1}, 2},
+        {"一二，三", {0, 0, 25, 100}, {0, 1, 1, 2}, 3},
+        // With no other break left, the line is cut before it all the same.
+        {"一。", {0, 0, 15, 100}, {0, 1}, 2},
         {"ab\ncd", {0, 0, 100, 100}, {0, 0, 1, 1}, 2},
         // Room for two lines (24 of 30): the third is not laid out.
         {"a\nb\nc", {0, 0, 100, 30}, {0, 1}, 3},

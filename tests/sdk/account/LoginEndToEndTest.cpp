@@ -12,6 +12,7 @@
 #include "sdk/account/Logger.h"
 #include "sdk/account/ZeltoAccount.h"
 #include "sdk/core/ZeltoSdk.h"
+#include "tests/support/sdk/DevBackendSdk.h"
 #include "tests/support/sdk/SdkFixture.h"
 
 namespace {
@@ -23,21 +24,9 @@ class LoginEndToEndTest : public testsupport::RealClockSdkFixture {
 protected:
     void SetUp() override {
         RealClockSdkFixture::SetUp();
-        devserver::DevServerOptions options;
-        options.contentFolder = assetsDir_.Path();
-        options.out = [](const std::string&) {};
-        options.keepAliveSeconds = 1;
-        server_ = std::make_unique<devserver::DevServer>(options);
-        server_->Start();
-        Core::ServiceApiSettings::SetDevelopLocal(server_->BaseUrl(), server_->BaseUrl());
-        auto config = std::make_shared<Core::ZeltoConfiguration>("app-42", Target());
-        config->Environment = Core::ServiceEnvironment::DevelopLocal;
-        config->Channel = "official";
-        Core::RegisterCoreModules();
-        service_ = std::make_shared<AccountService>();
-        Core::ModuleRegister::Service().Register(service_);
-        Core::ZeltoInitializer::Start(config);
-        Logger::SetEnable(true);
+        auto sdk = testsupport::DevBackendSdk::Start(assetsDir_.Path(), Target());
+        server_ = std::move(sdk.server);
+        service_ = std::move(sdk.service);
     }
     void TearDown() override {
         DestroyPlayer();

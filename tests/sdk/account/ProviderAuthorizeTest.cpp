@@ -14,6 +14,7 @@
 #include "sdk/account/JWTHelper.h"
 #include "sdk/core/ZeltoSdk.h"
 #include "tests/sdk/account/AccountFixture.h"
+#include "tests/support/sdk/DevBackendSdk.h"
 
 namespace {
 
@@ -52,21 +53,9 @@ protected:
     }
     void SetUp() override {
         SdkFixture::SetUp();
-        devserver::DevServerOptions options;
-        options.contentFolder = assetsDir_.Path();
-        options.out = [](const std::string&) {};
-        options.keepAliveSeconds = 1;
-        server_ = std::make_unique<devserver::DevServer>(options);
-        server_->Start();
-        Core::ServiceApiSettings::SetDevelopLocal(server_->BaseUrl(), server_->BaseUrl());
-        auto config = std::make_shared<Core::ZeltoConfiguration>("app-42",
-                                                                 Core::ServiceTarget::Overseas);
-        config->Environment = Core::ServiceEnvironment::DevelopLocal;
-        config->Channel = "official";
-        Core::RegisterCoreModules();
+        server_ = testsupport::DevBackendSdk::StartBackend(assetsDir_.Path());
         account_ = std::make_shared<testsupport::FakeAccountService>();
-        Core::ModuleRegister::Service().Register(account_);
-        Core::ZeltoInitializer::Start(config);
+        testsupport::DevBackendSdk::StartSdk(Core::ServiceTarget::Overseas, account_);
         auto configuration = Core::ModuleRegister::Service().Get<Core::IRegisterConfiguration>(
             Core::ServiceIdentifier::Configuration);
         ASSERT_TRUE(P().RunUntil([&] { return configuration->IsUpdated(); }, 10000, 2));

@@ -15,6 +15,7 @@
 #include "sdk/account/ProviderAuthorize.h"
 #include "sdk/account/TokenVault.h"
 #include "sdk/core/ZeltoSdk.h"
+#include "tests/support/sdk/DevBackendSdk.h"
 #include "tests/support/sdk/SdkFixture.h"
 
 namespace {
@@ -26,21 +27,9 @@ class TokenRefreshEndToEndTest : public testsupport::RealClockSdkFixture {
 protected:
     void SetUp() override {
         RealClockSdkFixture::SetUp();
-        devserver::DevServerOptions options;
-        options.contentFolder = assetsDir_.Path();
-        options.out = [](const std::string&) {};
-        options.keepAliveSeconds = 1;
-        server_ = std::make_unique<devserver::DevServer>(options);
-        server_->Start();
-        Core::ServiceApiSettings::SetDevelopLocal(server_->BaseUrl(), server_->BaseUrl());
-        auto config = std::make_shared<Core::ZeltoConfiguration>("app-42",
-                                                                 Core::ServiceTarget::Overseas);
-        config->Environment = Core::ServiceEnvironment::DevelopLocal;
-        config->Channel = "official";
-        Core::RegisterCoreModules();
+        server_ = testsupport::DevBackendSdk::StartBackend(assetsDir_.Path());
         service_ = std::make_shared<AccountService>();
-        Core::ModuleRegister::Service().Register(service_);
-        Core::ZeltoInitializer::Start(config);
+        testsupport::DevBackendSdk::StartSdk(Core::ServiceTarget::Overseas, service_);
         auto configuration = Core::ModuleRegister::Service().Get<Core::IRegisterConfiguration>(
             Core::ServiceIdentifier::Configuration);
         ASSERT_TRUE(P().RunUntil([&] { return configuration->IsUpdated(); }, 10000, 2));

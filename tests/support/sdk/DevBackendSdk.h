@@ -4,7 +4,8 @@
 // module): the backend with the given options (its content folder, quiet,
 // short keep-alive), the DevelopLocal gateway pointed at it, the core
 // modules and the account module registered, ZeltoInitializer::Start on the
-// target. Main thread.
+// target. Main thread. Its two halves serve tests that start another
+// account module.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,23 +23,36 @@ struct DevBackendSdk {
 
     static DevBackendSdk Start(const std::filesystem::path& contentFolder, Quorvel::Sdk::Core::ServiceTarget target,
                                devserver::DevServerOptions options = {}) {
-        namespace Core = Quorvel::Sdk::Core;
         DevBackendSdk sdk;
+        sdk.server = StartBackend(contentFolder, std::move(options));
+        sdk.service = std::make_shared<Quorvel::Sdk::Account::AccountService>();
+        StartSdk(target, sdk.service);
+        Quorvel::Sdk::Account::Logger::SetEnable(true);
+        return sdk;
+    }
+
+    // The backend alone, with the DevelopLocal gateway pointed at it.
+    static std::unique_ptr<devserver::DevServer> StartBackend(const std::filesystem::path& contentFolder,
+                                                              devserver::DevServerOptions options = {}) {
         options.contentFolder = contentFolder;
         options.out = [](const std::string&) {};
         options.keepAliveSeconds = 1;
-        sdk.server = std::make_unique<devserver::DevServer>(options);
-        sdk.server->Start();
-        Core::ServiceApiSettings::SetDevelopLocal(sdk.server->BaseUrl(), sdk.server->BaseUrl());
+        auto server = std::make_unique<devserver::DevServer>(options);
+        server->Start();
+        Quorvel::Sdk::Core::ServiceApiSettings::SetDevelopLocal(server->BaseUrl(), server->BaseUrl());
+        return server;
+    }
+
+    // The core modules and the given account module, started on the target.
+    static void StartSdk(Quorvel::Sdk::Core::ServiceTarget target,
+                         std::shared_ptr<Quorvel::Sdk::Core::IZeltoModule> account) {
+        namespace Core = Quorvel::Sdk::Core;
         auto config = std::make_shared<Core::ZeltoConfiguration>("app-42", target);
         config->Environment = Core::ServiceEnvironment::DevelopLocal;
         config->Channel = "official";
         Core::RegisterCoreModules();
-        sdk.service = std::make_shared<Quorvel::Sdk::Account::AccountService>();
-        Core::ModuleRegister::Service().Register(sdk.service);
+        Core::ModuleRegister::Service().Register(std::move(account));
         Core::ZeltoInitializer::Start(config);
-        Quorvel::Sdk::Account::Logger::SetEnable(true);
-        return sdk;
     }
 };
 

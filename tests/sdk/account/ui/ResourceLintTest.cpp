@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ui/UIResource.h"
+#include "sdk/account/ui/AdditionalInfoView.h"
 #include "sdk/account/ui/Alert.h"
 #include "sdk/account/ui/LimitPages.h"
 #include "sdk/account/ui/Loader.h"
@@ -51,6 +52,8 @@ TEST_F(ShippedResources, EachHoldsTheViewOfItsCode) {
         {Loader::kResource, [](const platform::GameObject& o) { return o.GetComponent<SDKUILoading>() != nullptr; }},
         {LoginUI::kResource,
          [](const platform::GameObject& o) { return o.GetComponent<SDKUILoginController>() != nullptr; }},
+        {AdditionalInfoView::kResource,
+         [](const platform::GameObject& o) { return o.GetComponent<SDKUIAdditionalInfoView>() != nullptr; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
