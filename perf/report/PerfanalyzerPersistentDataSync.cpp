@@ -532,8 +532,9 @@ bool Self::TakeSnapshot(std::uint16_t& frameIndex) {
 }
 
 void RegisterPersistentDataSyncFeature() {
-    PerfAnalyzer::RegisterFeature("PerfanalyzerPersistentDataSync",
-                                  [] { return std::make_shared<PerfanalyzerPersistentDataSync>(); });
+    PerfAnalyzer::RegisterFeature("PerfanalyzerPersistentDataSync", [] {
+        return std::make_shared<PerfanalyzerPersistentDataSync>();
+    });
 }
 
 }  // namespace Quorvel::Perf

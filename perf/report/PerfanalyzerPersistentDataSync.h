@@ -104,6 +104,9 @@ public:
     PerfanalyzerPersistentDataSync();
     ~PerfanalyzerPersistentDataSync() override;
 
+    // The per-sample snapshot of the report data and the header (the core's
+    // hook after FrameIndex advanced; benchmarks). Main thread.
+    static void OnFrameIndexAdvanced();
     // AddFrameData of the running feature; nothing while it is off.
     static void OnAddFrameData(const ByteBuffer& record);
     // Folder + "/" + name + ".txt", the folder created when missing.
@@ -175,8 +178,6 @@ private:
     void AddFrameData(const ByteBuffer& record);
     void CheckStartSave();  // under streamLock
     void ResetBuffers();    // under streamLock
-    // The main thread's snapshot after FrameIndex advanced.
-    static void OnFrameIndexAdvanced();
     void PublishSnapshot();
     // Takes the published snapshot into the two buffers; false when none.
     bool TakeSnapshot(std::uint16_t& frameIndex);
@@ -187,7 +188,7 @@ private:
     platform::FileStore* files = nullptr;
     platform::EngineLog* log = nullptr;  // handed on the main thread, written from both
 
-    mutable std::mutex streamLock;  // guards the flags, the streams and the two buffers
+    mutable std::mutex streamLock;         // guards the flags, the streams and the two buffers
     std::atomic<bool> isStartSave{false};  // written under streamLock, read by the snapshot
     bool isError = false;
     std::unique_ptr<DataFileStream> metaStream;

@@ -93,7 +93,8 @@ public:
     }
 
     std::unique_ptr<AppendFile> OpenAppend(const std::filesystem::path& file) override {
-        UniqueFd fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+        UniqueFd fd(::open(file.c_str(),
+                           O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.Get() < 0)
             Fail(errno, "Cannot open", file);
         auto out = std::make_unique<LocalAppendFile>(fd.Get(), file);

@@ -32,7 +32,8 @@ public:
     virtual bool IsRegularFile(const std::filesystem::path& file) const = 0;
     // The whole file; a symlink, a non-regular file or one over maxBytes
     // throws (ELOOP, EINVAL, EFBIG).
-    virtual std::string ReadWhole(const std::filesystem::path& file, std::size_t maxBytes) const = 0;
+    virtual std::string ReadWhole(const std::filesystem::path& file,
+                                  std::size_t maxBytes) const = 0;
     // The durable replace: WriteFileAtomically, mode 0600.
     virtual void Replace(const std::filesystem::path& file, std::string_view content) = 0;
     // Removes the file; false when there was none. A failure throws;

@@ -94,7 +94,8 @@ public:
             if (auto it = readFailures_.find(file); it != readFailures_.end() && it->second != 0) {
                 if (it->second > 0)
                     --it->second;
-                throw std::system_error(EIO, std::generic_category(), "Cannot read " + file.string());
+                throw std::system_error(EIO, std::generic_category(),
+                                        "Cannot read " + file.string());
             }
         }
         return real().ReadWhole(file, maxBytes);

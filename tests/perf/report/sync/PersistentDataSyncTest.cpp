@@ -117,8 +117,8 @@ TEST_F(PersistentDataSyncTest, AMissingOrEmptyFileStopsRecoveryAndTheStartGoesOn
         bool remove;  // else emptied
     };
     const Case cases[] = {
-        {Sync::META_URL, true},   {Sync::META_URL, false}, {Sync::DATA_URL, true},
-        {Sync::DATA_URL, false},  {Sync::REPORT_URL, true}, {Sync::REPORT_URL, false},
+        {Sync::META_URL, true},  {Sync::META_URL, false},  {Sync::DATA_URL, true},
+        {Sync::DATA_URL, false}, {Sync::REPORT_URL, true}, {Sync::REPORT_URL, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.remove ? " missing" : " empty"));
@@ -157,14 +157,13 @@ TEST_F(PersistentDataSyncTest, AnUnreadableFileIsLoggedKeptUnchangedAndRecovered
             // One byte short of the data file; the other two fit.
             ASSERT_LT(std::max(before[0].size(), before[2].size()), before[1].size());
             Sync::SetReadCap(before[1].size() - 1);
-        }
-        else
+        } else
             store_->FailReads(File(c.file), -1);
         StartReal();
         EXPECT_TRUE(Queued().empty());
-        EXPECT_EQ(Logs().Matching(std::string("数据读取失败：") + File(c.file).string() + " E:")
-                      .size(),
-                  1u);
+        EXPECT_EQ(
+            Logs().Matching(std::string("数据读取失败：") + File(c.file).string() + " E:").size(),
+            1u);
         EXPECT_EQ(Logs().Matching("[Perfanalyzer]读取缓存本地报告错误 E:").size(), 1u);
         Mirror(3);
         EXPECT_EQ(Files(), before) << "kept as they were, nothing mirrored into them";

@@ -25,7 +25,8 @@ protected:
     using Sync = Quorvel::Perf::PerfanalyzerPersistentDataSync;
     using ReportType = Quorvel::Perf::PerfAnalyzerSaveReport::ReportType;
     // Every switch open but the logic thread: the drain runs on the main thread.
-    static constexpr const char* kMainDrain = R"({"feature":"4","device_level":2,"time":1767225600})";
+    static constexpr const char* kMainDrain =
+        R"({"feature":"4","device_level":2,"time":1767225600})";
 
     void SetUp() override {
         CaptureFixture::SetUp();
@@ -87,7 +88,8 @@ protected:
             {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     }
     static Quorvel::Perf::PerfAnalyzerMetaHeader Header(const std::string& meta) {
-        return Sync::ReadMetaFile({reinterpret_cast<const std::uint8_t*>(meta.data()), meta.size()});
+        return Sync::ReadMetaFile(
+            {reinterpret_cast<const std::uint8_t*>(meta.data()), meta.size()});
     }
 
     std::unique_ptr<testsupport::FaultyFileStore> store_;
