@@ -222,17 +222,30 @@ run_player() {
   PLAYER_EXIT=$?
   set -e
 }
-if [ "$SCENARIO" = perf-crash ]; then
-  # Run 1 ends itself with SIGKILL one second after its exception (exit
-  # code 137); run 2 on the same data folder reports the crash.
-  run_player --game-arg crash_run=1
+# Run 1 of a two-run scenario ends itself with SIGKILL (exit code 137);
+# anything else fails the scenario.
+expect_killed_run() {
   if [ "$PLAYER_EXIT" -ne 137 ]; then
     stop_backend
-    echo "[run] scenario perf-crash FAILED (run 1 was to end by SIGKILL; exit code $PLAYER_EXIT)"
+    echo "[run] scenario $SCENARIO FAILED (run 1 was to end by SIGKILL; exit code $PLAYER_EXIT)"
     exit 1
   fi
+}
+if [ "$SCENARIO" = perf-crash ]; then
+  # Run 1 ends itself with SIGKILL one second after its exception; run 2 on
+  # the same data folder reports the crash.
+  run_player --game-arg crash_run=1
+  expect_killed_run
   echo "[run] run 1 ended by SIGKILL as the scenario asked; run 2 on the same data folder"
   run_player --game-arg crash_run=2
+elif [ "$SCENARIO" = perf-kill ]; then
+  # Run 1 ends itself with SIGKILL once 30 samples are in the sync files;
+  # run 2 (scenario perf-kill-recover) on the same data folder rebuilds the
+  # AppKill report from them and uploads it.
+  run_player
+  expect_killed_run
+  echo "[run] run 1 ended by SIGKILL as the scenario asked; run 2 (perf-kill-recover) on the same data folder"
+  run_player --game-arg scenario=perf-kill-recover
 else
   run_player
 fi
@@ -251,17 +264,29 @@ if [ "$SCENARIO" = list ]; then
   exit 0
 fi
 
-# perf-report-file: the report file the game wrote, as perf_report_dump reads it.
-if [ "$SCENARIO" = perf-report-file ] && [ "$PLAYER_EXIT" -eq 0 ]; then
-  echo "[run] perf_report_dump $DATA_DIR/perf-period.json:"
+# A report file as perf_report_dump reads it (flags before the file), each
+# line under "[dump] "; a file the reader refuses fails the scenario.
+dump_report() {
+  echo "[run] perf_report_dump $*:"
   set +e
-  "$BUILD_DIR/apps/perf_report_dump" "$DATA_DIR/perf-period.json" | sed 's/^/[dump] /'
-  DUMP_EXIT=${PIPESTATUS[0]}
+  "$BUILD_DIR/apps/perf_report_dump" "$@" | sed 's/^/[dump] /'
+  local code=${PIPESTATUS[0]}
   set -e
-  if [ "$DUMP_EXIT" -ne 0 ]; then
-    echo "[run] scenario perf-report-file FAILED (perf_report_dump exit code $DUMP_EXIT)"
+  if [ "$code" -ne 0 ]; then
+    echo "[run] scenario $SCENARIO FAILED (perf_report_dump exit code $code)"
     exit 1
   fi
+}
+# perf-report-file: the report file the game wrote.
+if [ "$SCENARIO" = perf-report-file ] && [ "$PLAYER_EXIT" -eq 0 ]; then
+  dump_report "$DATA_DIR/perf-period.json"
+fi
+# perf-kill: the rebuilt report the backend kept (type, header, samples; the
+# first and the last sample in full).
+if [ "$SCENARIO" = perf-kill ] && [ "$PLAYER_EXIT" -eq 0 ]; then
+  for f in "$PERF_RECEIVED"/*; do
+    if [ -f "$f" ]; then dump_report --frames 0,29 "$f"; fi
+  done
 fi
 
 echo "[run] reports the backend received:"

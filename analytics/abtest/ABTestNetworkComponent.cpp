@@ -134,7 +134,7 @@ platform::Task<void> ABTestNetworkComponent::SendRequest(Callback callbackAction
         gRequestObserver(*request);
     request->SendWebRequest();
     const platform::WebRequest* pending = request.get();
-    co_await platform::WaitUntil([pending] { return pending->IsDone(); }, DestroyToken());
+    co_await platform::WaitForOperation([pending] { return pending->IsDone(); }, DestroyToken());
 
     switch (request->Result()) {
         case platform::WebRequestResult::Success:

@@ -10,8 +10,12 @@ namespace platform {
 using detail::WaitEntry;
 
 WaitAwaiter::WaitAwaiter(Kind kind, std::int64_t delayMs, std::function<bool()> predicate,
-                         CancellationToken token)
-    : kind_(kind), delayMs_(delayMs), predicate_(std::move(predicate)), token_(std::move(token)) {}
+                         CancellationToken token, bool alwaysSuspend)
+    : kind_(kind),
+      delayMs_(delayMs),
+      predicate_(std::move(predicate)),
+      token_(std::move(token)),
+      alwaysSuspend_(alwaysSuspend) {}
 
 WaitAwaiter::WaitAwaiter(WaitAwaiter&&) noexcept = default;
 
@@ -36,7 +40,7 @@ bool WaitAwaiter::await_ready() {
         case Kind::EndOfFrame:
             return false;
         case Kind::Until:
-            return !predicate_ || predicate_();
+            return !predicate_ || (!alwaysSuspend_ && predicate_());
     }
     return false;
 }
@@ -101,6 +105,10 @@ WaitAwaiter WaitForEndOfFrame(CancellationToken token) {
 
 WaitAwaiter WaitUntil(std::function<bool()> done, CancellationToken token) {
     return WaitAwaiter(WaitAwaiter::Kind::Until, 0, std::move(done), std::move(token));
+}
+
+WaitAwaiter WaitForOperation(std::function<bool()> done, CancellationToken token) {
+    return WaitAwaiter(WaitAwaiter::Kind::Until, 0, std::move(done), std::move(token), true);
 }
 
 }  // namespace platform

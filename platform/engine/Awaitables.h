@@ -24,7 +24,7 @@ class WaitAwaiter {
 public:
     enum class Kind { Delay, RealtimeDelay, NextFrame, Until, EndOfFrame };
     WaitAwaiter(Kind kind, std::int64_t delayMs, std::function<bool()> predicate,
-                CancellationToken token);
+                CancellationToken token, bool alwaysSuspend = false);
     WaitAwaiter(WaitAwaiter&&) noexcept;
     ~WaitAwaiter();
 
@@ -37,6 +37,7 @@ private:
     std::int64_t delayMs_;
     std::function<bool()> predicate_;
     CancellationToken token_;
+    bool alwaysSuspend_;
     std::shared_ptr<detail::WaitEntry> entry_;
 };
 
@@ -56,5 +57,11 @@ WaitAwaiter WaitForEndOfFrame(CancellationToken token = {});
 // Waits until `done()` is true, checked once per frame (not suspended when
 // already true). An exception from `done()` ends the wait with it.
 WaitAwaiter WaitUntil(std::function<bool()> done, CancellationToken token = {});
+// Waits for an asynchronous operation to be done, as an engine's operation
+// handle is awaited: like WaitUntil, but it always suspends, so the
+// coroutine resumes in a later frame even when the operation is done
+// already. Whatever the coroutine does after it never runs inside the call
+// that started it, however fast the operation was.
+WaitAwaiter WaitForOperation(std::function<bool()> done, CancellationToken token = {});
 
 }  // namespace platform

@@ -100,7 +100,7 @@ platform::Task<void> EngineNetwork::SendRequest(std::shared_ptr<ZeltoRequestBase
     }
     // Destroying the object ends the wait (and the routine) at once.
     WebRequest* const pending = web.get();
-    co_await platform::WaitUntil([pending] { return pending->IsDone(); }, DestroyToken());
+    co_await platform::WaitForOperation([pending] { return pending->IsDone(); }, DestroyToken());
     OnFinished(request, callable, retry, address, *web);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "apps/sample_game/scenario/ScenarioRun.h"
+#include "apps/sample_game/scenarios/PerfScenarioCommon.h"
 #include "perf/PerfAnalyzer.h"
 #include "perf/PerfAnalyzerAgent.h"
 #include "perf/PerfAnalyzerURI.h"
@@ -41,15 +42,6 @@ private:
     bool thrown_ = false;
 };
 
-platform::Task<bool> StartAnalyzer(ScenarioRun& run) {
-    PerfAnalyzerURI::SetReportBaseUrl(run.BackendUrl() + "/");
-    PerfAnalyzerAgent::Init("demo-upload-token", 1, "Main", false);
-    if (!co_await run.WaitFor([] { return PerfAnalyzer::IsInit() || !PerfAnalyzerAgent::IsInit(); },
-                              10000, "the switch reply arrived"))
-        co_return false;
-    co_return run.Check(PerfAnalyzer::IsInit(), "the analyzer runs");
-}
-
 }  // namespace
 
 platform::Task<void> PerfCrashScenario(ScenarioRun& run) {
@@ -57,7 +49,7 @@ platform::Task<void> PerfCrashScenario(ScenarioRun& run) {
     const bool second = platform::LaunchArguments().GetOr("crash_run", "1") == "2";
     if (!second) {
         run.Step("run 1: the analyzer runs, a component throws once");
-        if (!co_await StartAnalyzer(run))
+        if (!co_await StartAnalyzerAtBackend(run))
             co_return;
         player.CreateObject("[game] doomed")->AddComponent<ThrowOnce>();
         co_await run.WaitFor([&] { return player.Prefs().HasKey(PerfAnalyzerCrash::kExceptionKey); },
@@ -75,7 +67,7 @@ platform::Task<void> PerfCrashScenario(ScenarioRun& run) {
     run.Step("run 2: the analyzer starts on the data folder of the killed run");
     const std::string stored = player.Prefs().GetString(PerfAnalyzerCrash::kExceptionKey);
     run.Check(!stored.empty(), "the marker of run 1 is there");
-    if (!co_await StartAnalyzer(run))
+    if (!co_await StartAnalyzerAtBackend(run))
         co_return;
     co_await run.WaitFor([] { return PerfAnalyzer::FrameIndex() >= 1; }, 5000, "the first sample closed");
     const std::string line = player.Facts().engineName + " 捕获上次崩溃了:\n" + stored;

@@ -15,15 +15,12 @@
 #include <vector>
 
 #include "apps/sample_game/scenario/ScenarioRun.h"
+#include "apps/sample_game/scenarios/PerfScenarioCommon.h"
 #include "perf/MessageDebugConsole.h"
 #include "perf/PerfAnalyzer.h"
 #include "perf/PerfAnalyzerAgent.h"
-#include "perf/PerfAnalyzerURI.h"
 #include "perf/capture/PerfAnalyzerKeyEventMessage.h"
-#include "perf/report/ReportQueue.h"
-#include "platform/base/FileStore.h"
 #include "platform/base/Format.h"
-#include "platform/base/Json.h"
 #include "platform/engine/Player.h"
 #include "platform/ui/render/ScreenCapture.h"
 
@@ -33,72 +30,7 @@ namespace {
 using namespace Quorvel::Perf;
 using Console = Message_DebugConsole;
 
-constexpr const char* kDemoToken = "demo-upload-token";
-constexpr std::int64_t kSwitchLimitMs = 10000;
 constexpr std::int64_t kSamplesLimitMs = 20000;
-
-// What the analyzer sends on "1_10" and "1_25" (any thread: the upload's
-// worker sends its result line), printed by the scenario on the main thread.
-class UploadWatch {
-public:
-    UploadWatch() {
-        MessageManager::AddListener(
-            Console::SaveReportState::ID,
-            MakeHandler<Console::SaveReportState>(this, "watch.1_10", [this](const auto& m) {
-                std::lock_guard lock(mutex_);
-                status_.push_back(m.state);
-            }));
-        MessageManager::AddListener(
-            Console::UpReportState::ID,
-            MakeHandler<Console::UpReportState>(this, "watch.1_25", [this](const auto& m) {
-                std::lock_guard lock(mutex_);
-                outcomes_.push_back(m.isSuccess);
-            }));
-    }
-    ~UploadWatch() {
-        MessageManager::RemoveListener(Console::SaveReportState::ID, {this, "watch.1_10", {}});
-        MessageManager::RemoveListener(Console::UpReportState::ID, {this, "watch.1_25", {}});
-    }
-    // Notes the status lines that came since the last call; returns them.
-    std::vector<std::string> Drain(ScenarioRun& run) {
-        std::vector<std::string> lines;
-        {
-            std::lock_guard lock(mutex_);
-            lines.swap(status_);
-        }
-        for (const auto& l : lines) run.Note("[console] 1_10 " + l);
-        seen_.insert(seen_.end(), lines.begin(), lines.end());
-        return lines;
-    }
-    std::vector<bool> Outcomes() const {
-        std::lock_guard lock(mutex_);
-        return outcomes_;
-    }
-    bool Saw(const std::string& prefix) const {
-        for (const auto& l : seen_)
-            if (l.rfind(prefix, 0) == 0)
-                return true;
-        return false;
-    }
-
-private:
-    mutable std::mutex mutex_;  // the bus's threads and the main thread
-    std::vector<std::string> status_;
-    std::vector<bool> outcomes_;
-    std::vector<std::string> seen_;  // main thread
-};
-
-std::vector<std::string> QueueFile() {
-    const auto path = platform::Player::Current().DataFolder() / ReportQueue::kListName;
-    try {
-        const auto json = platform::TryParseJson<platform::Json>(
-            platform::FileStore::Local().ReadWhole(path, ReportQueue::kMaxFileBytes));
-        if (json && json->is_array())
-            return json->get<std::vector<std::string>>();
-    } catch (const std::exception&) {
-    }
-    return {"<no queue file>"};
-}
 
 bool KeyEvent(const std::string& prefix) {
     for (const auto& e : PerfAnalyzerKeyEventMessage::FrameMessages())
@@ -155,11 +87,7 @@ platform::Task<bool> Shoot(ScenarioRun& run) {
 // report, or "".
 platform::Task<std::string> StartAndSave(ScenarioRun& run, UploadWatch& watch, bool shoot) {
     run.Step("the game starts the analyzer (token, Dev, scene \"Main\")");
-    PerfAnalyzerURI::SetReportBaseUrl(run.BackendUrl() + "/");
-    PerfAnalyzerAgent::Init(kDemoToken, 1, "Main", false);
-    if (!co_await run.WaitFor([] { return PerfAnalyzer::IsInit() || !PerfAnalyzerAgent::IsInit(); },
-                              kSwitchLimitMs, "the switch reply arrived, the analyzer runs") ||
-        !run.Check(PerfAnalyzer::IsInit(), "the analyzer runs"))
+    if (!co_await StartAnalyzerAtBackend(run))
         co_return "";
     watch.Drain(run);
 

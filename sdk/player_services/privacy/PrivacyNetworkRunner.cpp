@@ -85,7 +85,7 @@ platform::Task<void> PrivacyNetworkRunner::Run(std::function<void(const std::str
         co_return;
     }
     platform::WebRequest* const pending = web.get();
-    co_await platform::WaitUntil([pending] { return pending->IsDone(); }, DestroyToken());
+    co_await platform::WaitForOperation([pending] { return pending->IsDone(); }, DestroyToken());
 
     platform::OrderedJson headers = platform::OrderedJson::object();
     for (const auto& [name, value] : web->ResponseHeaders()) {

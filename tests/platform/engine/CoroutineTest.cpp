@@ -106,7 +106,7 @@ TEST_F(CoroutineTest, DelayRealtimePendingAtShutdownEndsCanceled) {
 }
 
 TEST_F(CoroutineTest, TokenFiredDuringAWaitResumesAtOnceAndRemovesTheWait) {
-    for (auto kind : {"Delay", "DelayRealtime", "NextFrame", "WaitUntil"}) {
+    for (auto kind : {"Delay", "DelayRealtime", "NextFrame", "WaitUntil", "WaitForOperation"}) {
         SCOPED_TRACE(kind);
         CancellationTokenSource cts;
         std::string outcome;
@@ -120,6 +120,8 @@ TEST_F(CoroutineTest, TokenFiredDuringAWaitResumesAtOnceAndRemovesTheWait) {
                     co_await platform::NextFrame(token);
                 if (kind == "WaitUntil")
                     co_await platform::WaitUntil([] { return false; }, token);
+                if (kind == "WaitForOperation")
+                    co_await platform::WaitForOperation([] { return false; }, token);
                 *out = "resumed";
             } catch (const OperationCanceledException& e) {
                 *out = e.Token() == token ? "canceled" : "wrong token";
@@ -159,7 +161,7 @@ TEST_F(CoroutineTest, AlreadyCancelledTokenThrowsWithoutSuspending) {
     EXPECT_EQ(P().Scheduler().PendingWaits(), 0u);
 }
 
-TEST_F(CoroutineTest, NextFrameAndWaitUntilResumeInALaterFrame) {
+TEST_F(CoroutineTest, NextFrameWaitUntilAndWaitForOperationResumeInALaterFrame) {
     int steps = 0;
     platform::Spawn(CountSteps(&steps, {}));
     EXPECT_EQ(steps, 1);
@@ -184,6 +186,17 @@ TEST_F(CoroutineTest, NextFrameAndWaitUntilResumeInALaterFrame) {
     // Already true: no suspension at all.
     done = false;
     platform::Spawn(wait(&checks, &flag, &done));
+    EXPECT_TRUE(done);
+
+    // An operation already done still resumes its waiter in a later frame.
+    done = false;
+    auto operation = [](bool* flag, bool* done) -> Task<> {
+        co_await platform::WaitForOperation([=] { return *flag; });
+        *done = true;
+    };
+    platform::Spawn(operation(&flag, &done));
+    EXPECT_FALSE(done);
+    P().RunFrame(16);
     EXPECT_TRUE(done);
 }
 
