@@ -40,6 +40,7 @@ void LaunchTraceRecorder::Begin() {
 
     active = true;
     state = std::move(next);
+    stateWriter.Reset();
     SetResourceFields();
     Save();
 
@@ -51,6 +52,7 @@ void LaunchTraceRecorder::Begin() {
 
 void LaunchTraceRecorder::Resume() {
     state = LaunchTraceStorage::ReadTrace();
+    stateWriter.Reset();
     if (state.trace_id.empty() || state.completed) {
         return;
     }
@@ -233,8 +235,8 @@ void LaunchTraceRecorder::SetResourceFields() {
     resourcePathHash = LaunchTraceId::HashPath(AppConfig::GetLaunchTraceResourcePath());
 }
 
-void LaunchTraceRecorder::Save() const {
-    LaunchTraceStorage::WriteTrace(state);
+void LaunchTraceRecorder::Save() {
+    LaunchTraceStorage::WriteTrace(state, stateWriter);
 }
 
 std::string LaunchTraceRecorder::Trim(std::string_view value) {

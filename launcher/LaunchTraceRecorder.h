@@ -53,7 +53,7 @@ private:
                                 std::string_view errorCode, std::string_view errorMsg) const;
     void TryReportPrevious();
     void SetResourceFields();
-    void Save() const;
+    void Save();
 
     static std::string Trim(std::string_view value);
     static std::int32_t ToIntMs(std::int64_t value);
@@ -61,6 +61,7 @@ private:
 
     std::unordered_map<std::string, std::int64_t> stageStartTimes;
     LaunchTraceState state;
+    LaunchTraceStateWriter stateWriter;  // state's text; reset where state is replaced
     bool timeoutReported = false;
     bool active = false;
     std::string resourceHost;

@@ -158,11 +158,12 @@ void AppendValue(std::string& out, const std::vector<T>& list) {
     out += ']';
 }
 
-template <class R>
-void AppendRecord(std::string& out, const R& record) {
+// `append(out, value)` writes each member's value.
+template <class R, class AppendMember>
+void AppendRecordWith(std::string& out, const R& record, AppendMember&& append) {
     out += '{';
     bool first = true;
-    VisitFields(record, [&out, &first](const char* name, const auto& value) {
+    VisitFields(record, [&](const char* name, const auto& value) {
         if (!first) {
             out += ',';
         }
@@ -170,9 +171,14 @@ void AppendRecord(std::string& out, const R& record) {
         out += '"';
         out += name;
         out += "\":";
-        AppendValue(out, value);
+        append(out, value);
     });
     out += '}';
+}
+
+template <class R>
+void AppendRecord(std::string& out, const R& record) {
+    AppendRecordWith(out, record, [](std::string& o, const auto& value) { AppendValue(o, value); });
 }
 
 template <class R>
@@ -263,6 +269,39 @@ std::string ToJsonText(const Record& record) {
 template <class Record>
 Record ParseJsonText(std::string_view text) {
     return Read<Record>(platform::ParseJson<OrderedJson>(text));
+}
+
+std::string LaunchTraceStateWriter::Write(const LaunchTraceState& state) {
+    const auto& stages = state.stages;
+    if (stages.size() < stagesWritten_) {
+        Reset();
+    }
+    for (std::size_t i = stagesWritten_; i < stages.size(); ++i) {
+        if (i > 0) {
+            stagesText_ += ',';
+        }
+        AppendRecord(stagesText_, stages[i]);
+    }
+    stagesWritten_ = stages.size();
+
+    std::string out;
+    out.reserve(stagesText_.size() + 512);
+    AppendRecordWith(out, state, [this](std::string& o, const auto& value) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>,
+                                     std::vector<LaunchTraceStageData>>) {
+            o += '[';
+            o += stagesText_;
+            o += ']';
+        } else {
+            AppendValue(o, value);
+        }
+    });
+    return out;
+}
+
+void LaunchTraceStateWriter::Reset() {
+    stagesText_.clear();
+    stagesWritten_ = 0;
 }
 
 template std::string ToJsonText(const LaunchTraceStageData&);

@@ -3,6 +3,7 @@
 // object per record, members in field order. Reading keeps the default of a
 // missing member, reads a null text or list as empty, and rejects a member of
 // the wrong type.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -91,5 +92,19 @@ std::string ToJsonText(const Record& record);
 // std::invalid_argument) when the text is not JSON of that record.
 template <class Record>
 Record ParseJsonText(std::string_view text);
+
+// Writes one launch's trace again after each change, byte for byte as
+// ToJsonText: the stages written before are kept as text, so a save escapes
+// only the stages added since. Stages may only be appended between writes;
+// Reset() after the list was replaced (a shorter list is written afresh).
+class LaunchTraceStateWriter {
+public:
+    std::string Write(const LaunchTraceState& state);
+    void Reset();
+
+private:
+    std::string stagesText_;         // the first stagesWritten_ stages, comma-separated
+    std::size_t stagesWritten_ = 0;
+};
 
 }  // namespace Quorvel::Launcher

@@ -62,6 +62,11 @@ void LaunchTraceStorage::WriteTrace(const LaunchTraceState& state) {
     WriteRecord(TraceKey, state);
 }
 
+void LaunchTraceStorage::WriteTrace(const LaunchTraceState& state,
+                                    LaunchTraceStateWriter& writer) {
+    SaveValue(TraceKey, writer.Write(state));
+}
+
 void LaunchTraceStorage::ClearTrace() {
     Prefs().DeleteKey(TraceKey);
     Flush(TraceKey);

@@ -24,6 +24,8 @@ public:
 
     static LaunchTraceState ReadTrace();
     static void WriteTrace(const LaunchTraceState& state);
+    // The same, the text written by `writer` (which keeps the text of the stages).
+    static void WriteTrace(const LaunchTraceState& state, LaunchTraceStateWriter& writer);
     static void ClearTrace();
 
     static LaunchTraceQueue ReadQueue();

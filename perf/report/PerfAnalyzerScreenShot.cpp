@@ -286,12 +286,16 @@ void PerfAnalyzerScreenShot::GetScreenShotDataError() {
 
 // The upload.
 
+// On the upload's worker. The shot is listed and its end logged before the
+// flag clears, so a thread that sees the shot over sees it listed.
 void PerfAnalyzerScreenShot::EndUpload(const std::shared_ptr<Shared>& shared, ScreenShotData data) {
-    shared->isSceneShotIng.store(false, std::memory_order_release);
     PerfAnalyzerAgent::SetLog("[PerfAnalyzer]拍照上传结束");
-    std::lock_guard lock(listLock);
-    if (shared->alive && instance)
-        instance->screenShotDatas.push_back(std::move(data));
+    {
+        std::lock_guard lock(listLock);
+        if (shared->alive && instance)
+            instance->screenShotDatas.push_back(std::move(data));
+    }
+    shared->isSceneShotIng.store(false, std::memory_order_release);
 }
 
 void PerfAnalyzerScreenShot::PostAPI(std::vector<std::uint8_t> bytes, const std::string& name) {

@@ -267,15 +267,170 @@ def anti_addiction_view():
         link("OtherLogin", "登录其他账号", (460, 64), (0, -200))])
 
 
+RED = "#E5484D"
+
+
+def call(target, component, method, **more):
+    c = {"target": "@" + target, "component": component, "method": method}
+    c.update(more)
+    return c
+
+
+def on_click(*calls):
+    return {"type": "Button", "onClick": list(calls)}
+
+
+def mainland_field(path, name, hint, pos, size, content="Standard", page="NewLoginView", focus=""):
+    """A mainland row's field: the placeholder is its first text label, the
+    row's focus events bound to the page."""
+    me = path + "/" + name
+    w, h = size
+    view = "SDKUINewLoginView"
+    comp = {"type": "InputField", "contentType": content, "textComponent": "@" + me + "/Text",
+            "placeholder": "@" + me + "/Placeholder",
+            "onSelect": [call(page, view, "On" + focus + "InputFieldSelected")],
+            "onDeselect": [call(page, view, "On" + focus + "InputFieldDeselected")]}
+    return node(name, [rt(size, pos), {"type": "Image", "color": FIELD}, comp], [
+        node("Placeholder", [rt((w - 40, h)), {"type": "Text", "text": hint, "fontSize": 30, "color": MUTED,
+                                               "alignment": "MiddleLeft", "raycastTarget": False}]),
+        node("Text", [rt((w - 40, h)), {"type": "Text", "text": "", "fontSize": 32, "color": INK,
+                                        "alignment": "MiddleLeft", "raycastTarget": False}])])
+
+
+def decorations(width, x=0):
+    """Normal, focused and error lines under a row."""
+    return [node(n, [rt((width, 4), (x, -44)), {"type": "Image", "color": c, "raycastTarget": False}], active=a)
+            for n, c, a in (("Normal", "#C9CCD6", True), ("Selected", BLUE, False), ("Tips", RED, False))]
+
+
+AGREE = ("我已阅读并同意<a i=#usage>《用户协议》</a>、<a i=#privacy>《隐私协议》</a>"
+         "和<a i=#child>《儿童隐私协议》</a>")
+PROMPT = ("为了保障您的权益，请阅读并同意<a i=#usage>《用户协议》</a>、<a i=#privacy>《隐私协议》</a>"
+          "和<a i=#child>《儿童隐私协议》</a>后登录。")
+
+
+def link_text(name, text, size, pos, page, method, font=24):
+    return node(name, [rt(size, pos),
+                       {"type": "SDKUILinkText", "text": text, "fontSize": font, "color": MUTED,
+                        "alignment": "MiddleLeft"},
+                       {"type": "SDKUILinkEvent",
+                        "onLinkClick": [call(page, "SDKUINewLoginView", method, dynamic=True)]}])
+
+
+def new_login_view():
+    p = "NewLoginView"
+    v = "SDKUINewLoginView"
+    view = {"type": v, "phoneInputField": "@" + p + "/PhoneRow/Phone", "codeInputField": "@" + p + "/CodeRow/Code",
+            "pwdInputField": "@" + p + "/PwdRow/Password", "commitButton": "@" + p + "/Login",
+            "agreeToggle": "@" + p + "/Agree/Consent", "privacyPolicyText": "@" + p + "/Agree/Sentence",
+            "agreeContainer": "@" + p + "/Agree", "agreeAlertView": "@" + p + "/AgreeAlert",
+            "sendCodeButton": "@" + p + "/CodeRow/Send", "timerHandler": "@" + p + "/CodeRow/Send",
+            "otherLoginContaniner": "@" + p + "/Others"}
+    for row, key in (("PhoneRow", "phone"), ("CodeRow", "code"), ("PwdRow", "pwd")):
+        view[key + "InputNormalState"] = "@" + p + "/" + row + "/Normal"
+        view[key + "InputSelectedState"] = "@" + p + "/" + row + "/Selected"
+        view[key + "InputTipsState"] = "@" + p + "/" + row + "/Tips"
+    ways = [("phoneLoginButton", "Carrier", "本机", None), ("appleLoginButton", "Apple", "", "OnAppleSignInAction"),
+            ("wechatLoginButton", "WeChat", "微", "OnWeChatSignInAction"),
+            ("qqLoginButton", "QQ", "Q", "OnQQSignInAction"),
+            ("tapTapLoginButton", "TapTap", "T", "OnTapTapSignInAction"),
+            ("douyinLoginButton", "Douyin", "抖", "OnDouyinSignInAction"),
+            ("pwdSwitchButton", "PwdSwitch", "密码", "OnPwdOrCodeSwitchAction")]
+    buttons = []
+    for key, n, mark, method in ways:
+        view[key] = "@" + p + "/Others/" + n
+        extra = [on_click(call(p, v, method))] if method else [{"type": "Button"}]
+        b = button(n, mark, (96, 96), colour="#3A3F4B", font=30)
+        b["components"] = [c for c in b["components"] if c["type"] != "Button"] + extra
+        buttons.append(b)
+    close = button("Close", "×", (72, 72), (430, 330), colour="#E4E5EA", ink=INK, font=40)
+    close["components"][-1] = on_click(call(p, v, "OnCancelLoginAction"))
+    sms = p + "/CodeRow/Send"
+    login = button("Login", "登录", (640, 96), (0, -20),
+                   extra=[{"type": "SDKUINewLoginButton", "phoneInputField": "@" + p + "/PhoneRow/Phone",
+                           "codeInputField": "@" + p + "/CodeRow/Code",
+                           "passwordInputField": "@" + p + "/PwdRow/Password"}])
+    alert = p + "/AgreeAlert"
+    cancel = button("Cancel", "取消", (260, 88), (-150, -110), colour="#E4E5EA", ink=INK)
+    cancel["components"][-1] = on_click(call(p, v, "AgreeAlertCancelAction"))
+    ok = button("Ok", "同意", (260, 88), (150, -110))
+    ok["components"][-1] = on_click(call(p, v, "AgreeAlertOkAction"))
+    prompt = node("AgreeAlert", [fill(), {"type": "Image", "color": "#0B0E1466"}], [
+        node("Box", [rt((720, 380)), {"type": "Image", "color": WHITE}], [
+            label("Title", "温馨提示", (600, 60), (0, 140), font=36, bold=True),
+            link_text("Sentence", PROMPT, (640, 150), (0, 20), p, "OnAlertTipsClickOpenLink", font=26),
+            cancel, ok])], active=False)
+    return panel(p, view, [label("Title", "手机号登录", (700, 70), (0, 320), font=40, bold=True), close,
+                           node("PhoneRow", [rt((640, 84), (0, 200))],
+                                [mainland_field(p + "/PhoneRow", "Phone", "手机号注册/登录", (0, 0), (640, 84),
+                                                content="IntegerNumber", focus="Phone")] + decorations(640)),
+                           node("CodeRow", [rt((640, 84), (0, 90))],
+                                [mainland_field(p + "/CodeRow", "Code", "请输入验证码", (-120, 0), (400, 84),
+                                                content="IntegerNumber", focus="Code"),
+                                 button("Send", "发送验证码", (220, 84), (210, 0), font=28,
+                                        extra=[{"type": "QVSmsCodeButtonTimerHandler", "smsButton": "@" + sms,
+                                                "smsText": "@" + sms + "/Label", "timerSeconds": 60}])]
+                                + decorations(400, -120)),
+                           node("PwdRow", [rt((640, 84), (0, 90))],
+                                [mainland_field(p + "/PwdRow", "Password", "请输入密码", (0, 0), (640, 84),
+                                                content="Password", focus="Pwd")] + decorations(640), active=False),
+                           login,
+                           node("Agree", [rt((860, 64), (0, -120))], [
+                               node("Consent", [rt((44, 44), (-400, 0)), {"type": "Image", "color": "#D5D7DE"},
+                                                {"type": "Toggle", "graphic": "@" + p + "/Agree/Consent/Check"}],
+                                    [node("Check", [rt((28, 28)), {"type": "Image", "color": BLUE,
+                                                                   "raycastTarget": False}])]),
+                               link_text("Sentence", AGREE, (780, 64), (30, 0), p, "OnClickOpenLink")]),
+                           node("Others", [rt((860, 96), (0, -250)),
+                                           {"type": "HorizontalLayoutGroup", "spacing": 24,
+                                            "childAlignment": "MiddleCenter", "childForceExpandWidth": False,
+                                            "childForceExpandHeight": False}], buttons),
+                           prompt])
+
+
+def sync_view():
+    p = "MiniGameSyncView"
+    tips, sync = p + "/TipsPanel", p + "/SyncDataPanel"
+    view = {"type": "SDKUIMiniGameSyncView", "TipsPanel": "@" + tips, "tipsTitleText": "@" + tips + "/Title",
+            "tipsContentText": "@" + tips + "/Content", "tipsCancelButton": "@" + tips + "/Cancel",
+            "tipsCreateButton": "@" + tips + "/Create", "tipsBindButton": "@" + tips + "/Bind",
+            "SyncDataPanel": "@" + sync, "syncTitleText": "@" + sync + "/Title",
+            "syncContentText": "@" + sync + "/Content", "syncContentSmallText": "@" + sync + "/Small",
+            "syncCancelButton": "@" + sync + "/Cancel", "syncConfirmButton": "@" + sync + "/Confirm",
+            "syncFinnishButton": "@" + sync + "/Finish", "enableBtnColor": WHITE, "disableBtnColor": "#9AA0AE",
+            "syncToggle": "@" + sync + "/Opened"}
+    back = {"colour": "#E4E5EA", "ink": INK, "font": 40}
+    return panel(p, view, [
+        node("TipsPanel", [fill()], [
+            label("Title", "小游戏数据同步", (700, 70), (0, 320), font=40, bold=True),
+            button("Cancel", "‹", (72, 72), (-430, 330), **back),
+            label("Content", "", (820, 160), (0, 150), font=32),
+            button("Create", "没有玩过，直接登录", (640, 96), (0, -40), colour="#3A3F4B"),
+            button("Bind", "玩过，先同步数据", (640, 96), (0, -160))]),
+        node("SyncDataPanel", [fill()], [
+            label("Title", "同步小游戏数据", (700, 70), (0, 320), font=40, bold=True),
+            button("Cancel", "‹", (72, 72), (-430, 330), **back),
+            label("Content", "请在微信小游戏中完成数据同步，然后回到这里继续登录。", (820, 120), (0, 190), font=30),
+            label("Small", "打开小游戏后，同步完成按钮才可使用", (820, 60), (0, 110), font=24, colour=MUTED),
+            node("Opened", [rt((44, 44), (-300, 30)), {"type": "Image", "color": "#D5D7DE"},
+                            {"type": "Toggle", "interactable": False, "graphic": "@" + sync + "/Opened/Check"}],
+                 [node("Check", [rt((28, 28)), {"type": "Image", "color": BLUE, "raycastTarget": False}])]),
+            label("OpenedLabel", "已打开小游戏", (400, 60), (-60, 30), font=28, colour=MUTED, align="MiddleLeft"),
+            button("Confirm", "打开小游戏", (640, 96), (0, -80)),
+            button("Finish", "同步完成，继续登录", (640, 96), (0, -200))], active=False)])
+
+
 def window():
-    pages = [select_view(), register_view(), pwd_view(), limit_view(), cool_down_view(), anti_addiction_view()]
+    pages = [select_view(), register_view(), pwd_view(), limit_view(), cool_down_view(), anti_addiction_view(),
+             new_login_view(), sync_view()]
     return {"name": "LoginController", "components": [
         {"type": "RectTransform"},
         {"type": "Canvas", "sortingOrder": 100},
         {"type": "CanvasScaler", "referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5},
         {"type": "SDKUILoginController", "loginSelectView": "@SelectView", "registerAndRetrieveView": "@RegisterView",
          "emailOrPhonePwdView": "@PwdView", "loginLimitView": "@LimitView", "coolDownTipsView": "@CoolDownView",
-         "antiAddictionView": "@AntiAddictionView"}],
+         "antiAddictionView": "@AntiAddictionView", "newLoginView": "@NewLoginView",
+         "miniGameSyncView": "@MiniGameSyncView"}],
         "children": [node("Dim", [fill(), {"type": "Image", "color": "#0B0E1499"}])] + pages}
 
 

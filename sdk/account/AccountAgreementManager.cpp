@@ -6,6 +6,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/base/ServerUrl.h"
+#include "platform/engine/OpenUrl.h"
 #include "sdk/account/AccountModels.h"
 #include "sdk/account/AccountRequests.h"
 #include "sdk/account/Logger.h"
@@ -162,6 +163,32 @@ void AccountAgreementManager::UpdatedPrivacyStatus() {
         if (dataStorage_)
             dataStorage_->Set(localVersionKey_, localVersionCode_);
     }
+}
+
+void OpenAgreementPage(AgreementPage page) {
+    const auto& manager = AccountAgreementManager::Instance();
+    const AgreementPageAddresses defaults = AgreementPageSettings::Get();
+    std::string url, fallback;
+    switch (page) {
+        case AgreementPage::TermsOfUse:
+            url = manager.GetTermsOfUseURL();
+            fallback = defaults.TermsOfUseURL;
+            break;
+        case AgreementPage::PrivacyProtocol:
+            url = manager.GetPrivacyProtocolURL();
+            fallback = defaults.PrivacyProtocolURL;
+            break;
+        case AgreementPage::ChildProtocol:
+            url = manager.GetChildProtocolURL();
+            fallback = defaults.ChildProtocolURL;
+            break;
+    }
+    if (platform::IsWebUrl(url)) {
+        platform::OpenUrl(url);
+        return;
+    }
+    Logger::Warning("协议页面地址不是 http(s) 地址，改为打开默认页面：" + platform::UrlForLog(url));
+    platform::OpenUrl(fallback);
 }
 
 }  // namespace Quorvel::Sdk::Account

@@ -81,4 +81,12 @@ private:
     bool isInit_ = false;
 };
 
+enum class AgreementPage { TermsOfUse, PrivacyProtocol, ChildProtocol };
+
+// Opens the page's current address (the manager's) with platform::OpenUrl
+// when it is http or https; any other address is not opened: one warning
+// and the build's default page instead. Every caller of the account module
+// opens its agreement pages here. Main thread.
+void OpenAgreementPage(AgreementPage page);
+
 }  // namespace Quorvel::Sdk::Account

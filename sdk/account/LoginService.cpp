@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "platform/base/Format.h"
-#include "platform/engine/OpenUrl.h"
 #include "sdk/account/AccountAgreementManager.h"
 #include "sdk/account/AccountErrors.h"
 #include "sdk/account/AccountSend.h"
@@ -726,23 +725,12 @@ void LoginService::SwitchOther() {
     UIView->JumpTo(LoginUIPage::SelectPage());
 }
 
-void LoginService::OpenAgreementPage(const std::string& url, const std::string& fallback) {
-    if (platform::IsWebUrl(url)) {
-        platform::OpenUrl(url);
-        return;
-    }
-    Logger::Warning("协议页面地址不是 http(s) 地址，改为打开默认页面：" + platform::UrlForLog(url));
-    platform::OpenUrl(fallback);
-}
-
 void LoginService::OpenTermsOfUse() {
-    OpenAgreementPage(AccountAgreementManager::Instance().GetTermsOfUseURL(),
-                      AgreementPageSettings::Get().TermsOfUseURL);
+    OpenAgreementPage(AgreementPage::TermsOfUse);
 }
 
 void LoginService::OpenPrivacyPolicy() {
-    OpenAgreementPage(AccountAgreementManager::Instance().GetPrivacyProtocolURL(),
-                      AgreementPageSettings::Get().PrivacyProtocolURL);
+    OpenAgreementPage(AgreementPage::PrivacyProtocol);
 }
 
 void LoginService::OpenContactUs() {

@@ -153,7 +153,6 @@ private:
     void SendPageLogin(std::shared_ptr<detail::AccountRequest<LoginResultPtr>> request,
                        const std::string& account, bool reportFailure);
     void CarrierPreCheck(LoginOptionsPtr options, bool isUIClick);
-    void OpenAgreementPage(const std::string& url, const std::string& fallback);
 
     INativeBridgeService& Bridge();
     Core::ServiceTarget Target() const;

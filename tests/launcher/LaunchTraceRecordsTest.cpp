@@ -163,4 +163,42 @@ TEST(LaunchTraceRecordsTest, TextsAreEscapedAsJsonAndReadBackUnchanged) {
     EXPECT_EQ(ParseJsonText<LaunchTraceStageData>(json).stage, text);
 }
 
+// A launch's saves: the writer keeps the text of the stages written before
+// and must still give ToJsonText's bytes after each change, also when the
+// trace was replaced by one with fewer stages or other texts.
+TEST(LaunchTraceRecordsTest, StateWriterWritesWhatToJsonTextWrites) {
+    LaunchTraceStateWriter writer;
+    LaunchTraceState state = SampleState();
+    EXPECT_EQ(writer.Write(state), kStateJson);
+
+    const struct {
+        const char* what;
+        void (*change)(LaunchTraceState&);
+    } steps[] = {
+        {"header member changed", [](LaunchTraceState& s) { s.last_stage = "load\n\"x\""; }},
+        {"one stage added", [](LaunchTraceState& s) { s.stages.push_back(Step("a", 1, true)); }},
+        {"nothing changed", [](LaunchTraceState&) {}},
+        {"two stages added, invalid UTF-8",
+         [](LaunchTraceState& s) {
+             s.stages.push_back(Step("b\xff", 2, false, "c\\"));
+             s.stages.push_back(Step("\xe6\xb5\x8b", 3, true));
+         }},
+        {"uid and completed", [](LaunchTraceState& s) { s.uid = "u1"; s.completed = true; }},
+        {"stages replaced by fewer", [](LaunchTraceState& s) { s.stages = {Step("z", 9, true)}; }},
+        {"stages emptied", [](LaunchTraceState& s) { s.stages.clear(); }},
+        {"first stage of an empty list", [](LaunchTraceState& s) { s.stages = {Step("y", 0, true)}; }},
+    };
+    for (const auto& step : steps) {
+        step.change(state);
+        EXPECT_EQ(writer.Write(state), ToJsonText(state)) << step.what;
+    }
+
+    // Reset: a new trace whose list is as long as the old one but differs.
+    LaunchTraceState other = SampleState();
+    other.stages = {Step("other", 5, false, "e")};
+    writer.Reset();
+    EXPECT_EQ(writer.Write(other), ToJsonText(other));
+    EXPECT_EQ(ParseJsonText<LaunchTraceState>(writer.Write(other)), other);
+}
+
 }  // namespace

@@ -8,9 +8,15 @@
 #include "sdk/account/ui/LimitPages.h"
 #include "sdk/account/ui/QVInputRecordScrollView.h"
 #include "sdk/account/ui/QVSmsCodeButtonTimerHandler.h"
+#include "sdk/account/ui/SDKUIBindView.h"
 #include "sdk/account/ui/SDKUIEmailOrPhonePwdView.h"
 #include "sdk/account/ui/SDKUILoginController.h"
+#include "sdk/account/ui/SDKUILinkText.h"
 #include "sdk/account/ui/SDKUILoginSelectView.h"
+#include "sdk/account/ui/SDKUIMiniGameSyncView.h"
+#include "sdk/account/ui/SDKUINewLoginView.h"
+#include "sdk/account/ui/SDKUINewBindPhoneView.h"
+#include "sdk/account/ui/SDKUINewPhoneView.h"
 #include "sdk/account/ui/SDKUIRegisterAndRetrieveView.h"
 #include "sdk/account/ui/Loader.h"
 #include "sdk/account/ui/SDKUIToast.h"
@@ -20,6 +26,85 @@
 namespace Quorvel::Sdk::Account {
 
 namespace {
+
+// The mainland pages: the selection page with its login button and link
+// label, the mini-game sync page.
+void RegisterMainlandTypes() {
+    using platform::ui::RegisterType;
+    RegisterType<SDKUILinkText>("SDKUILinkText").Inherit("Text");
+    RegisterType<SDKUILinkEvent>("SDKUILinkEvent").Field("onLinkClick", &SDKUILinkEvent::onLinkClick);
+    using B = SDKUINewLoginButton;
+    RegisterType<B>("SDKUINewLoginButton")
+        .Required("phoneInputField", &B::phoneInputField)
+        .Required("codeInputField", &B::codeInputField)
+        .Required("passwordInputField", &B::passwordInputField);
+    using N = SDKUINewLoginView;
+    RegisterType<N>("SDKUINewLoginView")
+        .Required("phoneInputField", &N::phoneInputField)
+        .Required("codeInputField", &N::codeInputField)
+        .Required("pwdInputField", &N::pwdInputField)
+        .Required("commitButton", &N::commitButton)
+        .Required("agreeToggle", &N::agreeToggle)
+        .Required("privacyPolicyText", &N::privacyPolicyText)
+        .Required("phoneInputNormalState", &N::phoneInputNormalState)
+        .Required("phoneInputSelectedState", &N::phoneInputSelectedState)
+        .Required("phoneInputTipsState", &N::phoneInputTipsState)
+        .Required("codeInputNormalState", &N::codeInputNormalState)
+        .Required("codeInputSelectedState", &N::codeInputSelectedState)
+        .Required("codeInputTipsState", &N::codeInputTipsState)
+        .Required("pwdInputNormalState", &N::pwdInputNormalState)
+        .Required("pwdInputSelectedState", &N::pwdInputSelectedState)
+        .Required("pwdInputTipsState", &N::pwdInputTipsState)
+        .Required("agreeContainer", &N::agreeContainer)
+        .Required("agreeAlertView", &N::agreeAlertView)
+        .Required("sendCodeButton", &N::sendCodeButton)
+        .Required("timerHandler", &N::timerHandler)
+        .Required("otherLoginContaniner", &N::otherLoginContaniner)
+        .Required("phoneLoginButton", &N::phoneLoginButton)
+        .Required("appleLoginButton", &N::appleLoginButton)
+        .Required("wechatLoginButton", &N::wechatLoginButton)
+        .Required("qqLoginButton", &N::qqLoginButton)
+        .Required("tapTapLoginButton", &N::tapTapLoginButton)
+        .Required("douyinLoginButton", &N::douyinLoginButton)
+        .Required("pwdSwitchButton", &N::pwdSwitchButton)
+        .Method("OnAppleSignInAction", &N::OnAppleSignInAction)
+        .Method("OnWeChatSignInAction", &N::OnWeChatSignInAction)
+        .Method("OnQQSignInAction", &N::OnQQSignInAction)
+        .Method("OnTapTapSignInAction", &N::OnTapTapSignInAction)
+        .Method("OnDouyinSignInAction", &N::OnDouyinSignInAction)
+        .Method("OnPwdOrCodeSwitchAction", &N::OnPwdOrCodeSwitchAction)
+        .Method("OnCancelLoginAction", &N::OnCancelLoginAction)
+        .Method("AgreeAlertOkAction", &N::AgreeAlertOkAction)
+        .Method("AgreeAlertCancelAction", &N::AgreeAlertCancelAction)
+        .Method("OnClickOpenLink", &N::OnClickOpenLink)
+        .Method("OnAlertTipsClickOpenLink", &N::OnAlertTipsClickOpenLink)
+        .Method("OnPhoneInputFieldSelected", &N::OnPhoneInputFieldSelected)
+        .Method("OnPhoneInputFieldDeselected", &N::OnPhoneInputFieldDeselected)
+        .Method("OnCodeInputFieldSelected", &N::OnCodeInputFieldSelected)
+        .Method("OnCodeInputFieldDeselected", &N::OnCodeInputFieldDeselected)
+        .Method("OnPwdInputFieldSelected", &N::OnPwdInputFieldSelected)
+        .Method("OnPwdInputFieldDeselected", &N::OnPwdInputFieldDeselected)
+        .Method("SwitchCodePageStyle", &N::SwitchCodePageStyle)
+        .Method("SwitchPasswordPageStyle", &N::SwitchPasswordPageStyle);
+    using M = SDKUIMiniGameSyncView;
+    RegisterType<M>("SDKUIMiniGameSyncView")
+        .Required("TipsPanel", &M::TipsPanel)
+        .Required("tipsTitleText", &M::tipsTitleText)
+        .Required("tipsContentText", &M::tipsContentText)
+        .Required("tipsCancelButton", &M::tipsCancelButton)
+        .Required("tipsCreateButton", &M::tipsCreateButton)
+        .Required("tipsBindButton", &M::tipsBindButton)
+        .Required("SyncDataPanel", &M::SyncDataPanel)
+        .Required("syncTitleText", &M::syncTitleText)
+        .Required("syncContentText", &M::syncContentText)
+        .Required("syncContentSmallText", &M::syncContentSmallText)
+        .Required("syncCancelButton", &M::syncCancelButton)
+        .Required("syncConfirmButton", &M::syncConfirmButton)
+        .Required("syncFinnishButton", &M::syncFinnishButton)
+        .Field("enableBtnColor", &M::enableBtnColor)
+        .Field("disableBtnColor", &M::disableBtnColor)
+        .Required("syncToggle", &M::syncToggle);
+}
 
 // The login window: its controller, pages and input helpers.
 void RegisterLoginWindowTypes() {
@@ -32,8 +117,8 @@ void RegisterLoginWindowTypes() {
         .Required("loginLimitView", &C::loginLimitView)
         .Required("coolDownTipsView", &C::coolDownTipsView)
         .Required("antiAddictionView", &C::antiAddictionView)
-        .Field("newLoginView", &C::newLoginView)
-        .Field("miniGameSyncView", &C::miniGameSyncView);
+        .Required("newLoginView", &C::newLoginView)
+        .Required("miniGameSyncView", &C::miniGameSyncView);
     using S = SDKUILoginSelectView;
     RegisterType<S>("SDKUILoginSelectView")
         .Required("closeButton", &S::closeButton)
@@ -118,6 +203,7 @@ void RegisterLoginWindowTypes() {
         .Required("idInputField", &A::idInputField)
         .Required("commitButton", &A::commitButton)
         .Required("otherLoginButton", &A::otherLoginButton);
+    RegisterMainlandTypes();
     using T = QVSmsCodeButtonTimerHandler;
     RegisterType<T>("QVSmsCodeButtonTimerHandler")
         .Required("smsButton", &T::smsButton)
@@ -163,6 +249,41 @@ void RegisterLoginWindowTypes() {
         .Field("ImgName", &QVUIImageReplaceHanlder::ImgName);
 }
 
+// The binding window: its form and the two steps of the forced binding.
+void RegisterBindWindowTypes() {
+    using platform::ui::RegisterType;
+    using B = SDKUIBindView;
+    RegisterType<B>("SDKUIBindView")
+        .Required("phoneBindTitle", &B::phoneBindTitle)
+        .Required("emailBindTitle", &B::emailBindTitle)
+        .Required("closeButton", &B::closeButton)
+        .Required("bindButton", &B::bindButton)
+        .Required("sendCodeButton", &B::sendCodeButton)
+        .Required("timerHandler", &B::timerHandler)
+        .Required("emailInputField", &B::emailInputField)
+        .Required("phoneInputField", &B::phoneInputField)
+        .Required("pwdInputField", &B::pwdInputField)
+        .Required("codeInputField", &B::codeInputField)
+        .Required("oldBindView", &B::oldBindView)
+        .Required("newBindPhoneView", &B::newBindPhoneView)
+        .Required("newSendCodeView", &B::newSendCodeView);
+    using N = SDKUINewBindPhoneView;
+    RegisterType<N>("SDKUINewBindPhoneView")
+        .Required("mainBindView", &N::mainBindView)
+        .Required("phoneInputField", &N::phoneInputField)
+        .Required("nextButton", &N::nextButton);
+    using C = SDKUINewPhoneView;
+    RegisterType<C>("SDKUINewPhoneView")
+        .Required("mainBindView", &C::mainBindView)
+        .Required("mainInputField", &C::mainInputField)
+        .Required("contentText", &C::contentText)
+        .Required("warnText", &C::warnText)
+        .Required("sendCodeBtn", &C::sendCodeBtn)
+        .Required("numberBtn", &C::numberBtn)
+        .Method("OnFocusNumberAction", &C::OnFocusNumberAction)
+        .Method("OnBackInputPhoneNumberAction", &C::OnBackInputPhoneNumberAction);
+}
+
 }  // namespace
 
 void RegisterAccountUi() {
@@ -189,6 +310,7 @@ void RegisterAccountUi() {
         .Required("circleView", &SDKUILoading::circleView)
         .Field("rotationSpeed", &SDKUILoading::rotationSpeed);
     RegisterLoginWindowTypes();
+    RegisterBindWindowTypes();
     RegisterAdditionalInfoTypes();
     UiThread::Bind(platform::Player::Current().MainThreadHandle());
 }

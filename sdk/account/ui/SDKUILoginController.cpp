@@ -6,6 +6,8 @@
 #include "sdk/account/ui/LoginPageServices.h"
 #include "sdk/account/ui/SDKUIEmailOrPhonePwdView.h"
 #include "sdk/account/ui/SDKUILoginSelectView.h"
+#include "sdk/account/ui/SDKUIMiniGameSyncView.h"
+#include "sdk/account/ui/SDKUINewLoginView.h"
 #include "sdk/account/ui/SDKUIRegisterAndRetrieveView.h"
 
 namespace Quorvel::Sdk::Account {
@@ -116,8 +118,10 @@ void SDKUILoginController::ShowPage(const LoginUIPage& page) {
             }
             return;
         case UILoginPageState::MiniGameSyncPage:
-            if (auto* v = ViewOf(miniGameSyncView, state))
+            if (auto* v = ViewOf(miniGameSyncView, state)) {
+                v->LoginOptionsName = page.Extra;
                 v->Show();
+            }
             return;
         default:
             Logger::Warning("无法打开未知页面");

@@ -4,9 +4,8 @@
 // change): a request for the current state does nothing; otherwise the
 // current page is hidden, the requested one shown, the handler told
 // (PageChanged) and the request kept, also for a state without a page.
-// The mainland selection page and the mini-game sync page are optional
-// fields; a request for a page whose view is missing logs a warning and
-// shows nothing. Main thread.
+// The selection page is SDKUILoginSelectView on Overseas, SDKUINewLoginView
+// on Mainland. Main thread.
 #include <string>
 
 #include "platform/engine/Scene.h"
@@ -24,6 +23,8 @@ class SDKUIEmailOrPhonePwdView;
 class SDKUILoginLimitView;
 class SDKUICoolDownTipsView;
 class SDKUIAntiAddictionView;
+class SDKUINewLoginView;
+class SDKUIMiniGameSyncView;
 
 class SDKUILoginController : public platform::Component {
 public:
@@ -37,8 +38,8 @@ public:
     platform::ComponentRef<SDKUILoginLimitView> loginLimitView;
     platform::ComponentRef<SDKUICoolDownTipsView> coolDownTipsView;
     platform::ComponentRef<SDKUIAntiAddictionView> antiAddictionView;
-    platform::ComponentRef<SDKUILoginBase> newLoginView;      // optional
-    platform::ComponentRef<SDKUILoginBase> miniGameSyncView;  // optional
+    platform::ComponentRef<SDKUINewLoginView> newLoginView;
+    platform::ComponentRef<SDKUIMiniGameSyncView> miniGameSyncView;
 
     // Set by LoginUI right after instantiation; forgotten when destroyed.
     ILoginUIHandler* UIHandler = nullptr;

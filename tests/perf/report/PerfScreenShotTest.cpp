@@ -111,7 +111,9 @@ protected:
 
 TEST_F(PerfScreenShotTest, AShotIsUploadedAsAGzippedJpgAndListed) {
     RunSamples(2);
+    const auto shotAtOrAfter = Quorvel::Perf::PerfAnalyzerTimeData::GetServerTime();
     Shoot();
+    const auto shotAtOrBefore = Quorvel::Perf::PerfAnalyzerTimeData::GetServerTime();
     const auto requests = server_.RequestsTo(kImagePath);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Header("Authorization"), kToken);
@@ -120,8 +122,10 @@ TEST_F(PerfScreenShotTest, AShotIsUploadedAsAGzippedJpgAndListed) {
     EXPECT_EQ(part.name, "image");
     EXPECT_EQ(part.contentType, "");
     EXPECT_TRUE(EndsWith(part.fileName, "_p1_1_4242")) << part.fileName;
-    EXPECT_EQ(part.fileName.substr(0, part.fileName.find('_')),
-              std::to_string(Quorvel::Perf::PerfAnalyzerTimeData::GetServerTime()));
+    // The name starts with the server time of the shot (seconds go on meanwhile).
+    const auto shotTime = std::stoll(part.fileName.substr(0, part.fileName.find('_')));
+    EXPECT_GE(shotTime, shotAtOrAfter);
+    EXPECT_LE(shotTime, shotAtOrBefore);
 
     const auto picture = platform::ui::DecodeJpg(Gunzip(part.content));
     EXPECT_EQ(picture.width, kWidth);

@@ -85,8 +85,13 @@ TEST_F(PerfSwitchesTest, StartSendsTheDeviceFactsAndClosesTheListedFeatures) {
     EXPECT_TRUE(Logs().Contains("[Perfanalyzer]CloseFeature: PerfAnalyzerScreenShot"));
     EXPECT_TRUE(Logs().Contains("[Perfanalyzer] 关闭的功能列表【5,24】"));
     EXPECT_EQ(DeviceInfoManager::GetDeviceLevel(), 2);
-    EXPECT_EQ(PerfAnalyzerTimeData::GetConfigServerDiffTime(), -30);
-    EXPECT_EQ(PerfAnalyzerTimeData::GetServerTime(), PerfAnalyzerTimeData::GetSecond() + 30);
+    // The server is 30 s ahead of the local clock at the answer; the frames
+    // that ran while the answer came moved the local clock on meanwhile.
+    const std::int64_t elapsed = Clock().UtcNowMs() / 1000 + 30 - serverTime;
+    EXPECT_GE(PerfAnalyzerTimeData::GetConfigServerDiffTime(), -30);
+    EXPECT_LE(PerfAnalyzerTimeData::GetConfigServerDiffTime(), -30 + elapsed);
+    EXPECT_GE(PerfAnalyzerTimeData::GetServerTime(), serverTime);
+    EXPECT_LE(PerfAnalyzerTimeData::GetServerTime(), serverTime + elapsed);
     EXPECT_EQ(started, 1);
     EXPECT_TRUE(Logs().Contains("[PerfAnalyzer] 启动"));
 

@@ -22,7 +22,7 @@ protected:
     std::vector<std::string> VisibleViews() {
         std::vector<std::string> out;
         for (const char* name : {"SelectView", "RegisterView", "PwdView", "LimitView", "CoolDownView",
-                                 "AntiAddictionView"})
+                                 "AntiAddictionView", "NewLoginView", "MiniGameSyncView"})
             if (Visible(name))
                 out.push_back(name);
         return out;
@@ -47,8 +47,10 @@ TEST_F(LoginControllerTest, RequestSequencesLeaveOneViewAndReportEachChange) {
     } cases[] = {
         {"selection on Overseas", Quorvel::Sdk::Core::ServiceTarget::Overseas, {LoginUIPage::SelectPage()},
          {"SelectView"}, {"-1->101"}},
-        {"selection on Mainland: its view is not in this window",
-         Quorvel::Sdk::Core::ServiceTarget::Mainland, {LoginUIPage::SelectPage()}, {}, {"-1->101"}},
+        {"selection on Mainland: the mainland page", Quorvel::Sdk::Core::ServiceTarget::Mainland,
+         {LoginUIPage::SelectPage()}, {"NewLoginView"}, {"-1->101"}},
+        {"leaving the mainland selection hides it", Quorvel::Sdk::Core::ServiceTarget::Mainland,
+         {LoginUIPage::SelectPage(), LoginUIPage::PwdLoginPage("")}, {"PwdView"}, {"-1->101", "101->201"}},
         {"the same page again changes nothing", Quorvel::Sdk::Core::ServiceTarget::Overseas,
          {LoginUIPage::SelectPage(), LoginUIPage::SelectPage()}, {"SelectView"}, {"-1->101"}},
         {"password then code: one view", Quorvel::Sdk::Core::ServiceTarget::Overseas,
@@ -69,8 +71,9 @@ TEST_F(LoginControllerTest, RequestSequencesLeaveOneViewAndReportEachChange) {
         {"after an unknown state nothing is hidden before showing", Quorvel::Sdk::Core::ServiceTarget::Overseas,
          {LoginUIPage(static_cast<State>(555), ""), LoginUIPage::RegisterPage()}, {"RegisterView"},
          {"-1->555", "555->203"}},
-        {"the sync page's view is not in this window", Quorvel::Sdk::Core::ServiceTarget::Overseas,
-         {LoginUIPage::SelectPage(), LoginUIPage(State::MiniGameSyncPage, "WeChat")}, {}, {"-1->101", "101->999"}},
+        {"the sync page", Quorvel::Sdk::Core::ServiceTarget::Overseas,
+         {LoginUIPage::SelectPage(), LoginUIPage(State::MiniGameSyncPage, "WeChat")}, {"MiniGameSyncView"},
+         {"-1->101", "101->999"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 #include "sdk/player_services/privacy/ZeltoLinkText.h"
 #include "sdk/player_services/privacy/ZeltoPrivacy.h"
 #include "tests/sdk/player_services/privacy/PrivacyFixture.h"
+#include "tests/support/ui/LinkTextCases.h"
 #include "tests/support/ui/UiFixture.h"
 
 namespace {
@@ -56,53 +57,19 @@ protected:
 };
 
 TEST_F(LinkTextTest, RecordsBoxesAndClicksWithTheDefaultActionThenTheGamesAction) {
-    const struct Case {
-        const char* name;
-        std::string text;
-        Vector2 size;
-        std::vector<std::tuple<std::string, int, int, std::size_t>> links;  // id, start, end, boxes
-        std::vector<std::string> opens;  // clicking each link's first box, in order
-    } cases[] = {
-        {"no links", "plain text", {400, 200}, {}, {}},
-        {"two links around a character", "ab<a i=usage>cdef</a>g<a i=privacy>hijk</a>", {400, 200},
-         {{"usage", 8, 23, 1}, {"privacy", 28, 43, 1}},
-         {"https://game.test/terms", "https://game.test/privacy"}},
-        {"a wrapped link: two boxes", "abcdefgh <a i=usage>ijklmnop qrstuvwx</a>", {100, 200},
-         {{"usage", 32, 95, 2}}, {"https://game.test/terms"}},
-        {"a link cut off below the rectangle", "ab\n\n\n\n\n<a i=usage>cd</a>", {400, 40},
-         {{"usage", 8, 15, 0}}, {}},
-        {"an unknown id and a refused address open nothing", "<a i=faq>ab</a><a i=child>cd</a>", {400, 200},
-         {{"faq", 0, 7, 1}, {"child", 8, 15, 1}}, {}},
-        {"an id with a space is no link", "<a i=a b>x</a>", {400, 200}, {}, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        opened_.clear();
-        auto& label = MakeLabel(c.text, c.size);
-        ASSERT_EQ(label.m_HrefInfos.size(), c.links.size());
-        for (std::size_t i = 0; i < c.links.size(); ++i) {
-            const auto& [id, start, end, boxes] = c.links[i];
-            EXPECT_EQ(label.m_HrefInfos[i].name, id);
-            EXPECT_EQ(label.m_HrefInfos[i].startIndex, start);
-            EXPECT_EQ(label.m_HrefInfos[i].endIndex, end);
-            EXPECT_EQ(label.m_HrefInfos[i].boxes.size(), boxes);
-        }
-        EXPECT_EQ(label.text, c.text) << "the stored text keeps its markup";
-        for (const HrefInfo_& link : label.m_HrefInfos) {
-            for (const auto& box : link.boxes) {
-                const std::size_t before = opened_.size();
-                ClickLocal(label, Centre(box));
-                EXPECT_LE(opened_.size(), before + 1) << "once per click";
-            }
-        }
-        std::vector<std::string> firstOpens;
-        for (std::size_t i = 0; i < opened_.size(); ++i)
-            if (i == 0 || opened_[i] != opened_[i - 1])
-                firstOpens.push_back(opened_[i]);
-        EXPECT_EQ(firstOpens, c.opens);
-        P().Destroy(label.Owner());
-        P().RunFrames(1);
-    }
+    testsupport::RunLinkTextCases(
+        [this](const std::string& text, Vector2 size) -> platform::ui::LinkText& { return MakeLabel(text, size); },
+        [this](platform::ui::LinkText& label, Vector2 local) {
+            ClickLocal(static_cast<ZeltoLinkText&>(label), local);
+        },
+        opened_,
+        [](const std::string& id) -> std::string {
+            return id == "usage" ? "https://game.test/terms" : id == "privacy" ? "https://game.test/privacy" : "";
+        },
+        [this](platform::ui::LinkText& label) {
+            P().Destroy(label.Owner());
+            P().RunFrames(1);
+        });
 }
 
 TEST_F(LinkTextTest, LinksAreBlueAndAClickBetweenLinksDoesNothing) {
