@@ -195,7 +195,8 @@ TEST_F(SyncChild, Runs) {
             ASSERT_TRUE(CloseSampleMirrored()) << "sample " << n << " was not drained";
     }
     std::cout << "[child] the kill point never came" << std::endl;
-    std::exit(3);
+    std::fflush(nullptr);
+    ::_exit(3);  // the analyzer's threads still run: no exit handlers
 }
 
 }  // namespace
