@@ -207,8 +207,9 @@ const ScenarioEntry kScenarios[] = {
      "password fails",
      &ApiPasswordScenario},
     {"login-window",
-     "overseas, no stored session, no automatic guest: ZeltoAccount::Login opens the login "
-     "window; the UI walk logs in there (password or guest); the callable succeeds once",
+     "no stored session, no automatic guest: ZeltoAccount::Login opens the login window (the "
+     "overseas or the mainland page); the UI walk logs in there (password, code or guest); the "
+     "callable succeeds once and the analytics events hold no secret",
      &LoginWindowScenario},
     {"login-window-closed",
      "as login-window, the UI walk closes the window: the callable answers the cancel once",
