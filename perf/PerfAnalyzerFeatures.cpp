@@ -21,6 +21,7 @@
 #include "perf/report/PerfAnalyzerSaveReport.h"
 #include "perf/report/PerfAnalyzerScreenShot.h"
 #include "perf/report/PerfAnalyzerSerialize.h"
+#include "perf/report/PerfanalyzerPersistentDataSync.h"
 #include "perf/report/live/PerfAnalyzerPerfDog.h"
 
 namespace Quorvel::Perf {
@@ -40,6 +41,7 @@ void RegisterFrameCollectorFeatures() {
 void RegisterPerfAnalyzerFeatures() {
     RegisterSerializeFeature();
     RegisterSaveReportFeature();
+    RegisterPersistentDataSyncFeature();
     RegisterFrameFeature();
     RegisterKeyEventMessageFeature();
     RegisterFrameCollectorFeatures();

@@ -229,17 +229,17 @@ void PerfAnalyzerSaveReport::SaveReportFile() {
     SaveReportForFrameBytes(meta, body, ReportType::Normal);
 }
 
-void PerfAnalyzerSaveReport::OnSaveReportForPersistentDataSync(std::span<const std::uint8_t> meta,
+bool PerfAnalyzerSaveReport::OnSaveReportForPersistentDataSync(std::span<const std::uint8_t> meta,
                                                                std::span<const std::uint8_t> body) {
-    if (auto* self = Running())
-        self->SaveReportForFrameBytes(meta, body, ReportType::AppKill);
+    auto* self = Running();
+    return self && self->SaveReportForFrameBytes(meta, body, ReportType::AppKill);
 }
 
-void PerfAnalyzerSaveReport::SaveReportForFrameBytes(std::span<const std::uint8_t> meta,
+bool PerfAnalyzerSaveReport::SaveReportForFrameBytes(std::span<const std::uint8_t> meta,
                                                      std::span<const std::uint8_t> body,
                                                      ReportType type) {
     if (meta.empty() || body.empty() || !queue)
-        return;
+        return false;
     Status("整合序列化数据");
     const std::string name = ReportQueue::ReportFileName(
         PerfAnalyzer::DeviceModel(), PerfAnalyzerTimeData::GetMillisecond(),
@@ -250,12 +250,13 @@ void PerfAnalyzerSaveReport::SaveReportForFrameBytes(std::span<const std::uint8_
     auto bytes = std::make_shared<const std::string>(reinterpret_cast<const char*>(file.data()),
                                                      file.size());
     queue->SaveReportForMemory(path, bytes);
-    queue->SaveReportForLocal(path, *bytes);
+    const bool stored = queue->SaveReportForLocal(path, *bytes);
     uploader->HoldForNetwork();
     const std::string line = platform::Format("[Perfanalyzer] 源数据大小:{0}, 总大小:{1} 报告类型 {2}",
                                               body.size(), bytes->size(), ToString(type));
     Status(line);
     Log().Log(line);
+    return stored;
 }
 
 void PerfAnalyzerSaveReport::OnStart() {

@@ -8,10 +8,9 @@
 // restarts. It answers the console's "1_4", "1_19", "1_16" and "1_20". Its
 // static entries do nothing while it is off.
 //
-// Threads: everything on the main thread but OnGetMetaData, which the sync
-// files call on the logic thread inside the serializer's store lock;
-// metaLock guards what both read (metaData and the two flags) and is never
-// held while another lock is taken. The two save settings are atomics
+// Threads: everything on the main thread (the sync files take their meta
+// header snapshot there too); metaLock guards metaData and the two flags
+// and is never held while another lock is taken. The two save settings are atomics
 // (the facade writes them before and while the feature runs).
 #include <atomic>
 #include <cstdint>
@@ -91,8 +90,9 @@ public:
     // Samples an automatic save needs at least (negative values: 0).
     static void SetLimitMinFramePack(std::int32_t value);
     static std::int32_t LimitMinFramePack();
-    // The sync files' rebuilt report of an interrupted run (AppKill).
-    static void OnSaveReportForPersistentDataSync(std::span<const std::uint8_t> meta,
+    // The sync files' rebuilt report of an interrupted run (AppKill); true
+    // when the report file and the queue file were written.
+    static bool OnSaveReportForPersistentDataSync(std::span<const std::uint8_t> meta,
                                                   std::span<const std::uint8_t> body);
     // The running feature, or null (main thread; tests and tools).
     static PerfAnalyzerSaveReport* Running();
@@ -100,8 +100,9 @@ public:
     // real one). Main thread, before the feature starts.
     static void SetFileStoreForTest(platform::FileStore* files);
 
-    // Names, writes and queues one report file; nothing when a part is empty.
-    void SaveReportForFrameBytes(std::span<const std::uint8_t> meta,
+    // Names, writes and queues one report file; nothing when a part is
+    // empty. True when the report file and the queue file were written.
+    bool SaveReportForFrameBytes(std::span<const std::uint8_t> meta,
                                  std::span<const std::uint8_t> body, ReportType type);
     // One upload tick.
     void UploadEvent();

@@ -51,8 +51,8 @@ public:
     // failed (logged). A compression failure propagates (the lock released).
     // Main thread, holding the store lock for the whole build.
     static std::vector<std::uint8_t> GetReportSerialize();
-    // The report data alone while the serializer runs (the sync files, on
-    // the logic thread, already holding the store lock), else nothing.
+    // The report data alone while the serializer runs (the sync files'
+    // per-sample snapshot, on the main thread), else nothing.
     static void OnSerializeReportData(ByteBuffer& buffer);
     // The frame-section length (the store's used bytes), then the records.
     static void SerializeBytes(ByteBuffer& buffer, const SerializeByteList& store);

@@ -89,26 +89,28 @@ void ReportQueue::SaveReportForMemory(const std::string& path, Bytes bytes) {
     reportList_.push_back(path);
 }
 
-void ReportQueue::SaveReportForLocal(const std::string& path, const std::string& bytes) {
+bool ReportQueue::SaveReportForLocal(const std::string& path, const std::string& bytes) {
     try {
         files_.CreateFolder(folder_);
         files_.Replace(path, bytes);
     } catch (const std::exception& e) {
         log_.Error("本地 Report 数据写入失败，比如磁盘满了等情况，不在尝试写入 URL:" + path +
                    " [E.Message] " + e.what());
-        return;
+        return false;
     }
-    SaveReportList();
+    return SaveReportList();
 }
 
-void ReportQueue::SaveReportList() {
+bool ReportQueue::SaveReportList() {
     try {
         files_.CreateFolder(folder_);
         files_.Replace(GetReportListUrl(), platform::Json(reportList_).dump());
     } catch (const std::exception& e) {
         log_.Error(std::string("本地 List 数据写入失败，比如磁盘满了等情况，不在尝试写入 [E.Message] ") +
                    e.what());
+        return false;
     }
+    return true;
 }
 
 void ReportQueue::GetReportList() {

@@ -52,10 +52,11 @@ public:
     // cached then, and appends the path to the queue in every case.
     void SaveReportForMemory(const std::string& path, Bytes bytes);
     // Writes the report file, then the queue file; a failed report write is
-    // logged and leaves the queue file as it was.
-    void SaveReportForLocal(const std::string& path, const std::string& bytes);
-    // Writes the queue file (logged on failure; the queue in memory stays).
-    void SaveReportList();
+    // logged and leaves the queue file as it was. True when both were written.
+    bool SaveReportForLocal(const std::string& path, const std::string& bytes);
+    // Writes the queue file (logged on failure; the queue in memory stays);
+    // true when it was written.
+    bool SaveReportList();
     // Loads the queue file (missing, unreadable or not an array: empty).
     void GetReportList();
     // Drops the first entry with its cached bytes and file, then writes the queue file.

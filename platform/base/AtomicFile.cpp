@@ -34,14 +34,36 @@ private:
     throw std::system_error(error, std::generic_category(), what + " " + path.string());
 }
 
+// Short enough for any file name: a long name is cut to its first bytes.
+std::string TempPrefix(const std::filesystem::path& file) {
+    return file.filename().string().substr(0, 200) + ".tmp-";
+}
+
 }  // namespace
+
+void FlushFolder(const std::filesystem::path& folder) {
+    UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0)
+        ::fsync(dir.Get());
+}
+
+void RemoveLeftoverTempFiles(const std::filesystem::path& file) {
+    const std::string prefix = TempPrefix(file);
+    std::error_code ec;
+    const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+            it->is_regular_file(ec) && !it->is_symlink(ec))
+            ::unlink(it->path().c_str());
+    }
+}
 
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view content,
                          const std::filesystem::path& tempFolder) {
     const std::filesystem::path folder = tempFolder.empty() ? file.parent_path() : tempFolder;
-    // Short enough for any file name: a long name is cut to its first bytes.
-    const std::string tempName =
-        file.filename().string().substr(0, 200) + ".tmp-" + NewGuidN().substr(0, 12);
+    const std::string tempName = TempPrefix(file) + NewGuidN().substr(0, 12);
     UniqueFd fd(::open((folder / tempName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd.Get() < 0)
         Fail(errno, "Cannot create", folder / tempName);
@@ -53,10 +75,7 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view con
     if (::rename(temp.Path().c_str(), file.c_str()) != 0)
         Fail(errno, "Cannot rename " + temp.Path().string() + " to", file);
     temp.Keep();
-    UniqueFd dir(::open(file.parent_path().empty() ? "." : file.parent_path().c_str(),
-                        O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0)
-        ::fsync(dir.Get());
+    FlushFolder(file.parent_path());
 }
 
 }  // namespace platform

@@ -14,4 +14,11 @@ namespace platform {
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view content,
                          const std::filesystem::path& tempFolder = {});
 
+// Flushes the folder's entries (a rename or delete in it); errors are ignored.
+void FlushFolder(const std::filesystem::path& folder);
+
+// Removes the temp files an interrupted WriteFileAtomically of `file` left
+// in its folder ("<name>.tmp-*"; regular files only). Errors are ignored.
+void RemoveLeftoverTempFiles(const std::filesystem::path& file);
+
 }  // namespace platform

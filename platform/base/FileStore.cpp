@@ -18,6 +18,21 @@ namespace {
                             std::string(what) + " " + path.string());
 }
 
+class LocalAppendFile final : public AppendFile {
+public:
+    // Takes over the open descriptor.
+    LocalAppendFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+    void Append(std::span<const std::uint8_t> bytes) override {
+        const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (const int error = WriteAll(fd_.Get(), view))
+            Fail(error, "Cannot write", path_);
+    }
+
+private:
+    UniqueFd fd_;
+    std::filesystem::path path_;
+};
+
 class LocalFileStore final : public FileStore {
 public:
     void CreateFolder(const std::filesystem::path& folder) override {
@@ -76,9 +91,25 @@ public:
             return false;
         Fail(errno, "Cannot delete", file);
     }
+
+    std::unique_ptr<AppendFile> OpenAppend(const std::filesystem::path& file) override {
+        UniqueFd fd(::open(file.c_str(),
+                           O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.Get() < 0)
+            Fail(errno, "Cannot open", file);
+        auto out = std::make_unique<LocalAppendFile>(fd.Get(), file);
+        fd.Release();
+        return out;
+    }
 };
 
 }  // namespace
+
+bool FileStore::IsAccessError(const std::system_error& error) {
+    const std::error_code& code = error.code();
+    return code == std::errc::read_only_file_system || code == std::errc::permission_denied ||
+           code == std::errc::operation_not_permitted;
+}
 
 FileStore& FileStore::Local() {
     static LocalFileStore store;

@@ -46,6 +46,7 @@ platform::Task<void> LoginWindowClosedScenario(ScenarioRun& run);
 platform::Task<void> AccountOpsScenario(ScenarioRun& run);
 platform::Task<void> DeleteScenario(ScenarioRun& run);
 platform::Task<void> UserCentreScenario(ScenarioRun& run);
+platform::Task<void> BindForcedPhoneScenario(ScenarioRun& run);
 platform::Task<void> ComplianceMinorScenario(ScenarioRun& run);
 platform::Task<void> ComplianceAdultScenario(ScenarioRun& run);
 platform::Task<void> UiFormsScenario(ScenarioRun& run);
@@ -214,6 +215,11 @@ const ScenarioEntry kScenarios[] = {
      "mainland: after the sign-in by code the user centre opens; the Linux side plays a short "
      "page (address, token for that page only, configuration, a profile refresh, sign-out)",
      &UserCentreScenario},
+    {"bind-forced-phone",
+     "mainland: after a password sign-in the forced phone binding opens the binding window; "
+     "the UI walk (-- --frames out/frames --ui-script scripts/ui/bind-forced-phone.json) types "
+     "the number and the code, the backend binds it and the window closes",
+     &BindForcedPhoneScenario},
     {"compliance-minor",
      "the real-name view after the mainland sign-in by code (the UI walk -- --ui-script "
      "scripts/ui/realname-minor.json): a short id toasts, a minor's id starts the countdown; "

@@ -20,6 +20,31 @@ struct Answered {
     std::string text;
 };
 
+// The login of `flow` and its check; true when the user is signed in.
+template <class Flow>
+platform::Task<bool> AwaitLogin(ScenarioRun& run, std::shared_ptr<Flow> flow, const char* check) {
+    auto login = std::make_shared<Answered>();
+    Account::ZeltoAccount::API().Login(
+        flow, Account::LoginApiCallable(
+                  [&run, login](Account::AccessTokenPtr token, Account::UserProfileView profile) {
+                      ++login->count;
+                      login->ok = true;
+                      run.Note(platform::Format("[game] signed in: user {0}, access token {1}",
+                                                profile ? profile->ID : "", token ? "received" : "none"));
+                  },
+                  [&run, login](Account::LoginApiErrorPtr error) {
+                      ++login->count;
+                      run.Note(platform::Format("[game] login failed: {0} {1}",
+                                                error ? error->Code() : 0,
+                                                error ? error->Message() : ""));
+                  }));
+    co_await run.WaitFor([&login] { return login->count > 0; }, kAnswerLimitMs,
+                         "the game's callable was answered");
+    const bool signedIn = login->ok;
+    run.Check(signedIn, check);
+    co_return signedIn;
+}
+
 }  // namespace
 
 platform::Task<bool> SignInByCode(ScenarioRun& run, const MainlandSignInOptions& options) {
@@ -40,26 +65,16 @@ platform::Task<bool> SignInByCode(ScenarioRun& run, const MainlandSignInOptions&
     // The code the user would type: the backend's development code.
     flow->Code = kDevelopmentCode;
     flow->OnAccountCooldownInterrupt = options.onCooldown;
-    auto login = std::make_shared<Answered>();
-    Account::ZeltoAccount::API().Login(
-        flow, Account::LoginApiCallable(
-                  [&run, login](Account::AccessTokenPtr token, Account::UserProfileView profile) {
-                      ++login->count;
-                      login->ok = true;
-                      run.Note(platform::Format("[game] signed in: user {0}, access token {1}",
-                                                profile ? profile->ID : "", token ? "received" : "none"));
-                  },
-                  [&run, login](Account::LoginApiErrorPtr error) {
-                      ++login->count;
-                      run.Note(platform::Format("[game] login failed: {0} {1}",
-                                                error ? error->Code() : 0,
-                                                error ? error->Message() : ""));
-                  }));
-    co_await run.WaitFor([&login] { return login->count > 0; }, kAnswerLimitMs,
-                         "the game's callable was answered");
-    const bool signedIn = login->ok;
-    run.Check(signedIn, "signed in by code");
-    co_return signedIn;
+    co_return co_await AwaitLogin(run, flow, "signed in by code");
+}
+
+platform::Task<bool> SignInByPassword(ScenarioRun& run, const MainlandSignInOptions& options) {
+    run.Step("sign in: an API password login of " + options.phone);
+    auto flow = Account::ZeltoAccount::API().CreateLoginWithPasswordFlow();
+    flow->Account = options.phone;
+    flow->Password = kDemoPassword;
+    flow->OnAccountCooldownInterrupt = options.onCooldown;
+    co_return co_await AwaitLogin(run, flow, "signed in by password");
 }
 
 }  // namespace sample

@@ -14,6 +14,7 @@ namespace sample {
 // The backend's demo phone account and its development code (its defaults).
 inline constexpr const char* kDemoPhone = "13800000000";
 inline constexpr const char* kDevelopmentCode = "246810";
+inline constexpr const char* kDemoPassword = "quorvel-demo";
 
 struct MainlandSignInOptions {
     std::string phone = kDemoPhone;
@@ -26,5 +27,7 @@ struct MainlandSignInOptions {
 // the caller's named variable, alive until the task ends (a temporary
 // argument of a coroutine is destroyed twice by GCC 12).
 platform::Task<bool> SignInByCode(ScenarioRun& run, const MainlandSignInOptions& options);
+// The same by an API password login of the demo phone account.
+platform::Task<bool> SignInByPassword(ScenarioRun& run, const MainlandSignInOptions& options);
 
 }  // namespace sample

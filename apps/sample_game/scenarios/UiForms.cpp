@@ -4,15 +4,21 @@
 // birthday form opens preset (FEMALE, 1995-08-17); a second Open with
 // "male" and no date reuses it and changes nothing; Submit answers the
 // preset values and the form stays open; "Not now" answers; the game closes
-// it. Without the walk nothing presses the buttons and the scenario fails
-// after 60 s.
+// it. Then the binding window's one-step forms: the phone form
+// (BindViewUI::OpenPhoneUI) and the e-mail form (OpenEmailUI), each closed
+// by its × button; the window's handler here only records, so nothing is
+// sent. Without the walk nothing presses the buttons and the scenario
+// fails after 60 s.
 #include <memory>
 #include <string>
 
 #include "apps/sample_game/scenario/ScenarioRun.h"
 #include "platform/engine/Awaitables.h"
 #include "platform/engine/Player.h"
+#include "platform/ui/UiDriver.h"
 #include "sdk/account/ui/AdditionalInfoView.h"
+#include "sdk/account/ui/BindViewUI.h"
+#include "sdk/account/ui/SDKUIBindView.h"
 
 namespace sample {
 namespace {
@@ -39,6 +45,69 @@ std::size_t FormRoots() {
 bool Preset(Account::SDKUIAdditionalInfoView* view) {
     return view && view->femaleToggle && view->femaleToggle->IsOn() && view->maleToggle &&
            !view->maleToggle->IsOn() && view->dateText && view->dateText->text == kBirthday;
+}
+
+// The binding window's handler for the shots: counts the closes, records
+// any other call (none is expected: the one-step forms send nothing).
+class RecordingBindHandler final : public Account::IBindViewUIHandler {
+public:
+    bool IsForedBindPhone() const override { return false; }
+    void CloseUI() override { ++closes; }
+    void ForedBindAccountWithPhone(const std::string&, const std::string&) override { ++others; }
+    void NewForedBindAccountWithPhone(const std::string&, const std::string&,
+                                      std::function<void(const Quorvel::Sdk::Core::ServiceError&)>) override {
+        ++others;
+    }
+    void BindAccountWithPhone(Account::InnerTokenPtr, const std::string&, const std::string&) override {
+        ++others;
+    }
+    void BindAccountWithEmail(Account::InnerTokenPtr, const std::string&, const std::string&,
+                              const std::string&) override {
+        ++others;
+    }
+    void SendVerificationCode(const std::string&, Account::CodeCategory, Account::CodeAction,
+                              std::function<void(Account::SendCodeStatus)>) override {
+        ++others;
+    }
+
+    int closes = 0;
+    int others = 0;
+};
+
+bool Shown(const platform::ComponentRef<platform::ui::InputField>& field) {
+    const auto* f = field.Get();
+    return f && platform::ui::UiDriver::IsVisible(f->Owner());
+}
+
+std::size_t BindRoots() {
+    return platform::Player::Current().FindRoots(Account::BindViewUI::kObjectName).size();
+}
+
+// One one-step form: opened, checked, closed by the walk's click on ×.
+platform::Task<void> ShowBindForm(ScenarioRun& run, Account::BindViewUI& window, RecordingBindHandler& handler,
+                                  bool email) {
+    const int closes = handler.closes;
+    if (email)
+        window.OpenEmailUI();
+    else
+        window.OpenPhoneUI();
+    co_await platform::NextFrame();
+    auto* form = window.View();
+    run.Check(form && BindRoots() == 1, "one window \"ZeltoBindView\"");
+    if (form && email) {
+        run.Check(Shown(form->emailInputField) && Shown(form->pwdInputField) && Shown(form->codeInputField) &&
+                      !Shown(form->phoneInputField),
+                  "the e-mail, password and code fields, no phone field");
+    } else if (form) {
+        run.Check(Shown(form->phoneInputField) && Shown(form->codeInputField) && !Shown(form->emailInputField) &&
+                      !Shown(form->pwdInputField),
+                  "the phone and code fields, no e-mail or password field");
+    }
+    run.Note("press × (ZeltoBindView/OldBindView/Close)");
+    co_await run.WaitFor([&] { return handler.closes > closes; }, kPressLimitMs, "the close button asked to close");
+    window.Close();
+    co_await platform::NextFrame();
+    run.Check(!window.IsLoaded() && BindRoots() == 0, "the window is gone");
 }
 
 }  // namespace
@@ -87,6 +156,14 @@ platform::Task<void> UiFormsScenario(ScenarioRun& run) {
     run.Check(!AdditionalInfoView::IsLoaded() && FormRoots() == 0, "the form is gone");
     AdditionalInfoView::OnCommitAction = nullptr;
     AdditionalInfoView::OnNextTimeAction = nullptr;
+
+    RecordingBindHandler handler;
+    Account::BindViewUI window(handler);
+    run.Step("the binding window's one-step phone form");
+    co_await ShowBindForm(run, window, handler, false);
+    run.Step("the binding window's one-step e-mail form");
+    co_await ShowBindForm(run, window, handler, true);
+    run.Check(handler.closes == 2 && handler.others == 0, "nothing but the two closes reached the handler");
 }
 
 }  // namespace sample

@@ -8,12 +8,15 @@
 #include "sdk/account/ui/LimitPages.h"
 #include "sdk/account/ui/QVInputRecordScrollView.h"
 #include "sdk/account/ui/QVSmsCodeButtonTimerHandler.h"
+#include "sdk/account/ui/SDKUIBindView.h"
 #include "sdk/account/ui/SDKUIEmailOrPhonePwdView.h"
 #include "sdk/account/ui/SDKUILoginController.h"
 #include "sdk/account/ui/SDKUILinkText.h"
 #include "sdk/account/ui/SDKUILoginSelectView.h"
 #include "sdk/account/ui/SDKUIMiniGameSyncView.h"
 #include "sdk/account/ui/SDKUINewLoginView.h"
+#include "sdk/account/ui/SDKUINewBindPhoneView.h"
+#include "sdk/account/ui/SDKUINewPhoneView.h"
 #include "sdk/account/ui/SDKUIRegisterAndRetrieveView.h"
 #include "sdk/account/ui/Loader.h"
 #include "sdk/account/ui/SDKUIToast.h"
@@ -246,6 +249,41 @@ void RegisterLoginWindowTypes() {
         .Field("ImgName", &QVUIImageReplaceHanlder::ImgName);
 }
 
+// The binding window: its form and the two steps of the forced binding.
+void RegisterBindWindowTypes() {
+    using platform::ui::RegisterType;
+    using B = SDKUIBindView;
+    RegisterType<B>("SDKUIBindView")
+        .Required("phoneBindTitle", &B::phoneBindTitle)
+        .Required("emailBindTitle", &B::emailBindTitle)
+        .Required("closeButton", &B::closeButton)
+        .Required("bindButton", &B::bindButton)
+        .Required("sendCodeButton", &B::sendCodeButton)
+        .Required("timerHandler", &B::timerHandler)
+        .Required("emailInputField", &B::emailInputField)
+        .Required("phoneInputField", &B::phoneInputField)
+        .Required("pwdInputField", &B::pwdInputField)
+        .Required("codeInputField", &B::codeInputField)
+        .Required("oldBindView", &B::oldBindView)
+        .Required("newBindPhoneView", &B::newBindPhoneView)
+        .Required("newSendCodeView", &B::newSendCodeView);
+    using N = SDKUINewBindPhoneView;
+    RegisterType<N>("SDKUINewBindPhoneView")
+        .Required("mainBindView", &N::mainBindView)
+        .Required("phoneInputField", &N::phoneInputField)
+        .Required("nextButton", &N::nextButton);
+    using C = SDKUINewPhoneView;
+    RegisterType<C>("SDKUINewPhoneView")
+        .Required("mainBindView", &C::mainBindView)
+        .Required("mainInputField", &C::mainInputField)
+        .Required("contentText", &C::contentText)
+        .Required("warnText", &C::warnText)
+        .Required("sendCodeBtn", &C::sendCodeBtn)
+        .Required("numberBtn", &C::numberBtn)
+        .Method("OnFocusNumberAction", &C::OnFocusNumberAction)
+        .Method("OnBackInputPhoneNumberAction", &C::OnBackInputPhoneNumberAction);
+}
+
 }  // namespace
 
 void RegisterAccountUi() {
@@ -272,6 +310,7 @@ void RegisterAccountUi() {
         .Required("circleView", &SDKUILoading::circleView)
         .Field("rotationSpeed", &SDKUILoading::rotationSpeed);
     RegisterLoginWindowTypes();
+    RegisterBindWindowTypes();
     RegisterAdditionalInfoTypes();
     UiThread::Bind(platform::Player::Current().MainThreadHandle());
 }

@@ -1,24 +1,18 @@
 #include "sdk/account/ui/AdditionalInfoView.h"
 
 #include "platform/base/Text.h"
-#include "platform/engine/Player.h"
 #include "platform/ui/TypeRegistry.h"
 #include "sdk/account/ui/PageWidgets.h"
 #include "sdk/account/ui/UiThread.h"
-#include "sdk/account/ui/ViewLoader.h"
+#include "sdk/account/ui/WindowSlot.h"
 
 namespace Quorvel::Sdk::Account {
 namespace {
 
-// The form's state. Main thread.
-struct FormState {
-    bool isLoaded = false;
-    platform::ComponentRef<SDKUIAdditionalInfoView> view;  // null once its object is gone
-};
-
-FormState& Form() {
-    static FormState state;
-    return state;
+// The form's window. Main thread.
+WindowSlot<SDKUIAdditionalInfoView>& Form() {
+    static WindowSlot<SDKUIAdditionalInfoView> slot;
+    return slot;
 }
 
 bool IsOn(const platform::ComponentRef<platform::ui::Toggle>& toggle) {
@@ -35,29 +29,15 @@ void AdditionalInfoView::Open(const std::string& gender, const std::string& date
     UiThread::Run([gender, date] {
         auto& form = Form();
         // A form destroyed elsewhere (a scene change) is made again.
-        if (!form.isLoaded || !form.view) {
-            auto* made = InstantiateView<SDKUIAdditionalInfoView>(kResource, kObjectName);
-            if (!made)
-                return;
-            form.view = made;
-            form.isLoaded = true;
-        }
-        form.view->Preset(gender, date);
+        if (form.isLoaded && !form.view)
+            form.Close();
+        if (auto* view = form.Prepare(kResource, kObjectName, [](SDKUIAdditionalInfoView&) {}))
+            view->Preset(gender, date);
     });
 }
 
 void AdditionalInfoView::Close() {
-    UiThread::Run([] {
-        auto& form = Form();
-        if (form.isLoaded) {
-            if (auto* view = form.view.Get()) {
-                view->Owner().SetActive(false);
-                view->GetPlayer().Destroy(view->Owner());
-                form.isLoaded = false;
-            }
-        }
-        form.view = nullptr;
-    });
+    UiThread::Run([] { Form().Close(); });
 }
 
 bool AdditionalInfoView::IsLoaded() {

@@ -4,7 +4,7 @@
 #include "sdk/account/Logger.h"
 #include "sdk/account/ui/SDKUILoginController.h"
 #include "sdk/account/ui/UiThread.h"
-#include "sdk/account/ui/ViewLoader.h"
+#include "sdk/account/ui/WindowSlot.h"
 
 namespace Quorvel::Sdk::Account {
 
@@ -37,39 +37,14 @@ std::string ToString(UILoginPageState state) {
 // Main thread only: the calls from other threads reach it posted.
 struct LoginUI::State {
     ILoginUIHandler* handler = nullptr;  // null once the LoginUI is gone
-    bool isLoaded = false;
-    std::weak_ptr<platform::GameObject> window;
-    platform::ComponentRef<SDKUILoginController> controller;
+    WindowSlot<SDKUILoginController> window;
 
-    // Loads the window when none is loaded; the controller, or null.
-    SDKUILoginController* Prepare() {
-        if (isLoaded)
-            return controller.Get();
-        auto* made = InstantiateView<SDKUILoginController>(kResource, kObjectName);
-        if (!made)
-            return nullptr;
-        made->UIHandler = handler;
-        controller = made;
-        window = made->Owner().weak_from_this();
-        isLoaded = true;
-        return made;
-    }
     void OpenPage(const LoginUIPage& page) {
         if (!handler)
             return;
-        if (auto* c = Prepare())
+        if (auto* c = window.Prepare(kResource, kObjectName,
+                                     [this](SDKUILoginController& made) { made.UIHandler = handler; }))
             c->OpenPage(page);
-    }
-    void Close() {
-        if (!isLoaded)
-            return;
-        if (auto* c = controller.Get()) {
-            c->Owner().SetActive(false);
-            c->GetPlayer().Destroy(c->Owner());
-        }
-        controller = nullptr;
-        window.reset();
-        isLoaded = false;
     }
 };
 
@@ -81,7 +56,7 @@ LoginUI::~LoginUI() {
     // The window may outlive this object: it forgets the handler.
     UiThread::Run([state = state_] {
         state->handler = nullptr;
-        if (auto* c = state->controller.Get())
+        if (auto* c = state->window.view.Get())
             c->UIHandler = nullptr;
     });
 }
@@ -104,16 +79,16 @@ void LoginUI::JumpTo(const LoginUIPage& page) {
 void LoginUI::Close() {
     UiThread::Run([state = state_] {
         Logger::Info("[LoginUI] Close");
-        state->Close();
+        state->window.Close();
     });
 }
 
 bool LoginUI::IsLoaded() const {
-    return state_->isLoaded;
+    return state_->window.isLoaded;
 }
 
 SDKUILoginController* LoginUI::Controller() const {
-    return state_->controller.Get();
+    return state_->window.view.Get();
 }
 
 }  // namespace Quorvel::Sdk::Account

@@ -3,26 +3,16 @@
 #include "platform/base/Format.h"
 #include "platform/engine/Player.h"
 #include "sdk/account/ui/LoginPageServices.h"
-#include "sdk/account/ui/UiThread.h"
 
 namespace Quorvel::Sdk::Account {
 
 void QVSmsCodeButtonTimerHandler::Awake() {
-    seconds_ = timerSeconds;
     smsTextValue_ = Label();
-    platform::Timer::Options options;
-    options.durationSeconds = 1;
-    options.looping = true;
-    options.realTime = true;
-    options.startPaused = true;
-    options.onComplete = [this] { Tick(); };
-    timer_ = platform::Timer::Register(GetPlayer(), std::move(options));
+    countdown_.Create(GetPlayer(), timerSeconds, [this] { Tick(); });
 }
 
 void QVSmsCodeButtonTimerHandler::OnDestroy() {
-    if (timer_)
-        timer_->Cancel();
-    timer_.reset();
+    countdown_.Cancel();
 }
 
 void QVSmsCodeButtonTimerHandler::SendingStatus() {
@@ -33,45 +23,27 @@ void QVSmsCodeButtonTimerHandler::SendingStatus() {
 
 void QVSmsCodeButtonTimerHandler::StartTimer() {
     SetInteractable(false);
-    SetLabel(platform::Format("{0}s", seconds_));
-    if (timer_)
-        timer_->Resume();
+    SetLabel(platform::Format("{0}s", countdown_.Seconds()));
+    countdown_.Resume();
 }
 
 void QVSmsCodeButtonTimerHandler::ResetTimer() {
-    if (timer_)
-        timer_->Pause();
-    seconds_ = timerSeconds;
+    countdown_.Reset();
     SetInteractable(true);
     SetLabel(smsTextValue_);
 }
 
 void QVSmsCodeButtonTimerHandler::Tick() {
-    --seconds_;
-    if (seconds_ <= 0)
+    if (countdown_.Step())
         ResetTimer();
     else
-        SetLabel(platform::Format("{0}s", seconds_));
+        SetLabel(platform::Format("{0}s", countdown_.Seconds()));
 }
 
 void QVSmsCodeButtonTimerHandler::OnApplicationFocus(bool hasFocus) {
-    if (!Running())
-        return;
     const double now = static_cast<double>(GetPlayer().Clock().RealtimeMs()) / 1000.0;
-    if (!hasFocus) {
-        inBackgroundSeconds_ = now;
-        return;
-    }
-    const double elapsed = now - inBackgroundSeconds_;
-    if (elapsed >= seconds_)
+    if (countdown_.CatchUp(hasFocus, now))
         ResetTimer();
-    else
-        seconds_ = static_cast<int>(seconds_ - elapsed);
-    inBackgroundSeconds_ = 0;
-}
-
-bool QVSmsCodeButtonTimerHandler::Running() const {
-    return timer_ && !timer_->IsPaused() && !timer_->IsCancelled();
 }
 
 std::string QVSmsCodeButtonTimerHandler::Label() const {
@@ -91,19 +63,7 @@ void QVSmsCodeButtonTimerHandler::SetInteractable(bool on) {
 
 std::function<void(SendCodeStatus)> QVSmsCodeButtonTimerHandler::StatusAction(
     platform::ComponentRef<QVSmsCodeButtonTimerHandler> countdown, bool resetOnOther) {
-    return [countdown = std::move(countdown), resetOnOther](SendCodeStatus status) {
-        UiThread::Run([countdown, resetOnOther, status] {
-            auto* c = countdown.Get();
-            if (!c)
-                return;
-            if (status == SendCodeStatus::Sending)
-                c->SendingStatus();
-            else if (status == SendCodeStatus::Finished)
-                c->StartTimer();
-            else if (status == SendCodeStatus::Failure || resetOnOther)
-                c->ResetTimer();
-        });
-    };
+    return CountdownStatusAction(std::move(countdown), resetOnOther);
 }
 
 }  // namespace Quorvel::Sdk::Account

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "platform/engine/Scene.h"
-#include "platform/engine/Timer.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
 #include "sdk/account/ui/ILoginUIHandler.h"
+#include "sdk/account/ui/SmsCountdown.h"
 
 namespace Quorvel::Sdk::Account {
 
@@ -28,7 +28,7 @@ public:
     void SendingStatus();
     void StartTimer();
     void ResetTimer();
-    int Seconds() const { return seconds_; }
+    int Seconds() const { return countdown_.Seconds(); }
 
     // The status action of a code request driving this countdown: Sending
     // -> SendingStatus, Finished -> StartTimer, anything else (with
@@ -48,12 +48,9 @@ private:
     void SetLabel(const std::string& text);
     void SetInteractable(bool on);
     std::string Label() const;
-    bool Running() const;
 
-    std::shared_ptr<platform::Timer> timer_;
-    int seconds_ = 60;
+    SmsCountdown countdown_;
     std::string smsTextValue_;
-    double inBackgroundSeconds_ = 0;
 };
 
 }  // namespace Quorvel::Sdk::Account

@@ -2,8 +2,6 @@
 // found by the next run (also after a SIGKILL of a child player).
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -20,8 +18,7 @@
 #include "perf/capture/PerfAnalyzerCrash.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "tests/perf/capture/CaptureFixture.h"
-
-extern char** environ;
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -185,22 +182,14 @@ TEST(PerfCrashChild, ThrowsThenWaitsForItsKill) {
 TEST_F(PerfCrashTest, AKilledPlayersExceptionIsReportedByTheNextRun) {
     DestroyPlayer();
     const std::string folder = dataDir_.Path().string();
-    std::vector<std::string> env = {std::string(kChildEnv) + "=" + folder};
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=PerfCrashChild.ThrowsThenWaitsForItsKill";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    testsupport::ChildProcess child(std::filesystem::read_symlink("/proc/self/exe"),
+                                    {"--gtest_filter=PerfCrashChild.ThrowsThenWaitsForItsKill"},
+                                    {std::string(kChildEnv) + "=" + folder});
     const auto marker = dataDir_.Path() / "thrown";
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
     bool exited = false;
     while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < limit) {
-        if (waitpid(child, &status, WNOHANG) == child) {
+        if (child.Poll()) {
             exited = true;
             break;
         }
@@ -208,9 +197,7 @@ TEST_F(PerfCrashTest, AKilledPlayersExceptionIsReportedByTheNextRun) {
     }
     ASSERT_FALSE(exited) << "the child ended by itself";
     ASSERT_TRUE(std::filesystem::exists(marker)) << "the child never threw";
-    kill(child, SIGKILL);
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_TRUE(child.Kill(SIGKILL).KilledBy(SIGKILL));
 
     RestartPlayer();
     Run();

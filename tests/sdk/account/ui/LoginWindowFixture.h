@@ -131,7 +131,7 @@ protected:
     Quorvel::Sdk::Account::SDKUILoginController& Controller() { return *ui_.Controller(); }
 
     platform::GameObject* Object(const std::string& below) {
-        return platform::ui::UiDriver::Find(std::string(Quorvel::Sdk::Account::LoginUI::kObjectName) + "/" + below);
+        return platform::ui::UiDriver::Find(windowRoot_ + "/" + below);
     }
     bool Visible(const std::string& below) {
         auto* o = Object(below);
@@ -140,10 +140,7 @@ protected:
     // A click through the real input on the object's centre, then a frame.
     void Click(const std::string& below) {
         std::string error;
-        ASSERT_TRUE(platform::ui::UiDriver::Click(std::string(Quorvel::Sdk::Account::LoginUI::kObjectName) + "/" +
-                                                      below,
-                                                  &error))
-            << error;
+        ASSERT_TRUE(platform::ui::UiDriver::Click(windowRoot_ + "/" + below, &error)) << error;
         Frames(1);
     }
     platform::ui::InputField& Field(const std::string& below) {
@@ -159,6 +156,8 @@ protected:
         return out;
     }
 
+    // The root object the helpers' paths start from.
+    std::string windowRoot_ = Quorvel::Sdk::Account::LoginUI::kObjectName;
     std::shared_ptr<SettableConfiguration> configuration_ = std::make_shared<SettableConfiguration>();
     testing::NiceMock<MockLoginHandler> handler_;
     Quorvel::Sdk::Account::LoginUI ui_{handler_};

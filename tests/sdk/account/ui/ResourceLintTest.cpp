@@ -7,9 +7,13 @@
 #include "platform/ui/UIResource.h"
 #include "sdk/account/ui/AdditionalInfoView.h"
 #include "sdk/account/ui/Alert.h"
+#include "sdk/account/ui/BindViewUI.h"
 #include "sdk/account/ui/LimitPages.h"
 #include "sdk/account/ui/Loader.h"
 #include "sdk/account/ui/LoginUI.h"
+#include "sdk/account/ui/SDKUIBindView.h"
+#include "sdk/account/ui/SDKUINewBindPhoneView.h"
+#include "sdk/account/ui/SDKUINewPhoneView.h"
 #include "sdk/account/ui/SDKUIEmailOrPhonePwdView.h"
 #include "sdk/account/ui/SDKUILoginController.h"
 #include "sdk/account/ui/SDKUILoginSelectView.h"
@@ -52,6 +56,8 @@ TEST_F(ShippedResources, EachHoldsTheViewOfItsCode) {
         {Loader::kResource, [](const platform::GameObject& o) { return o.GetComponent<SDKUILoading>() != nullptr; }},
         {LoginUI::kResource,
          [](const platform::GameObject& o) { return o.GetComponent<SDKUILoginController>() != nullptr; }},
+        {BindViewUI::kResource,
+         [](const platform::GameObject& o) { return o.GetComponent<SDKUIBindView>() != nullptr; }},
         {AdditionalInfoView::kResource,
          [](const platform::GameObject& o) { return o.GetComponent<SDKUIAdditionalInfoView>() != nullptr; }},
     };
@@ -75,6 +81,20 @@ TEST_F(ShippedResources, TheLoginWindowHoldsEveryPageInactive) {
         EXPECT_FALSE(view->HasWoken());
         EXPECT_EQ(view->Owner().Parent(), window.get());
     }
+}
+
+TEST_F(ShippedResources, TheBindingWindowHoldsBothStepsInactiveAndSixDigitBoxes) {
+    auto window = platform::ui::UIResource::Instantiate(BindViewUI::kResource);
+    const auto& form = *window->GetComponent<SDKUIBindView>();
+    ASSERT_NE(form.oldBindView.Get(), nullptr);
+    EXPECT_TRUE(form.oldBindView->ActiveSelf());
+    for (const platform::Component* step : {static_cast<const platform::Component*>(form.newBindPhoneView.Get()),
+                                            static_cast<const platform::Component*>(form.newSendCodeView.Get())}) {
+        ASSERT_NE(step, nullptr);
+        EXPECT_FALSE(step->Owner().ActiveSelf());
+        EXPECT_FALSE(step->HasWoken());
+    }
+    EXPECT_EQ(form.newSendCodeView->numberBtn.size(), 6u);
 }
 
 }  // namespace
