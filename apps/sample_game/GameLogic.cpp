@@ -28,6 +28,7 @@
 #include "platform/engine/Player.h"
 #include "platform/engine/Task.h"
 #include "platform/modules/ModuleDescriptor.h"
+#include "sdk/account/MiniGameConfig.h"
 #include "sdk/core/Configuration.h"
 #include "sdk/core/NotificationCenter.h"
 #include "sdk/core/ZeltoInitializer.h"
@@ -114,6 +115,13 @@ void StartSdk() {
                                          ? Sdk::ServiceEnvironment::Invitation
                                          : Sdk::ServiceEnvironment::DevelopLocal;
         configuration->Channel = GameEntryState::Channel;
+        // The game's WeChat mini-program: the mainland page's WeChat login
+        // offers its data sync first when the server asks for it.
+        auto miniGame = std::make_shared<Quorvel::Sdk::Account::ZSDKWeChatExtraConfig>();
+        miniGame->MiniGameNameText = "Quorvel 小游戏";
+        miniGame->MiniGameOriginID = "gh_quorvel_demo";
+        miniGame->MiniGamePath = "pages/index/index";
+        configuration->AddExtraConfig(miniGame);
         Sdk::NotificationCenter::Default().AddObserver(
             ServerConfigObserver(), Sdk::NotificationSdkKeys::ServerConfigUpdated,
             OnServerConfigUpdated);

@@ -330,7 +330,7 @@ def new_login_view():
         view[key + "InputNormalState"] = "@" + p + "/" + row + "/Normal"
         view[key + "InputSelectedState"] = "@" + p + "/" + row + "/Selected"
         view[key + "InputTipsState"] = "@" + p + "/" + row + "/Tips"
-    ways = [("phoneLoginButton", "Carrier", "本机", None), ("appleLoginButton", "Apple", "", "OnAppleSignInAction"),
+    ways = [("phoneLoginButton", "Carrier", "本机", None), ("appleLoginButton", "Apple", "A", "OnAppleSignInAction"),
             ("wechatLoginButton", "WeChat", "微", "OnWeChatSignInAction"),
             ("qqLoginButton", "QQ", "Q", "OnQQSignInAction"),
             ("tapTapLoginButton", "TapTap", "T", "OnTapTapSignInAction"),

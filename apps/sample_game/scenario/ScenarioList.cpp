@@ -18,6 +18,8 @@ platform::Task<void> PerfLogsNetworkScenario(ScenarioRun& run);
 platform::Task<void> PerfSelfScenario(ScenarioRun& run);
 platform::Task<void> PerfLiveScenario(ScenarioRun& run);
 platform::Task<void> PerfCrashScenario(ScenarioRun& run);
+platform::Task<void> PerfKillScenario(ScenarioRun& run);
+platform::Task<void> PerfKillRecoverScenario(ScenarioRun& run);
 platform::Task<void> PerfReportFileScenario(ScenarioRun& run);
 platform::Task<void> PerfSaveUploadScenario(ScenarioRun& run);
 platform::Task<void> PerfUploadRetryScenario(ScenarioRun& run);
@@ -112,6 +114,14 @@ const ScenarioEntry kScenarios[] = {
      "run 1 throws once and ends itself with SIGKILL a second later; run 2 on the same data "
      "folder records the crash key event with the stored text and flags the first report",
      &PerfCrashScenario},
+    {"perf-kill",
+     "run 1 mirrors every sample into the sync files and ends itself with SIGKILL once 30 are "
+     "mirrored; run.sh then runs perf-kill-recover on the same data folder",
+     &PerfKillScenario},
+    {"perf-kill-recover",
+     "run 2 of perf-kill: the analyzer's start rebuilds the killed run's AppKill report from the "
+     "sync files, queues it and uploads it to the backend (1_25 true)",
+     &PerfKillRecoverScenario},
     {"perf-report-file",
      "20 samples with a report tag, then the period written as a report file "
      "(<data>/perf-period.json) and read back; run.sh prints it through perf_report_dump",
@@ -197,8 +207,9 @@ const ScenarioEntry kScenarios[] = {
      "password fails",
      &ApiPasswordScenario},
     {"login-window",
-     "overseas, no stored session, no automatic guest: ZeltoAccount::Login opens the login "
-     "window; the UI walk logs in there (password or guest); the callable succeeds once",
+     "no stored session, no automatic guest: ZeltoAccount::Login opens the login window (the "
+     "overseas or the mainland page); the UI walk logs in there (password, code or guest); the "
+     "callable succeeds once and the analytics events hold no secret",
      &LoginWindowScenario},
     {"login-window-closed",
      "as login-window, the UI walk closes the window: the callable answers the cancel once",

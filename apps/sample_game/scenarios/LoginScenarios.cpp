@@ -18,11 +18,15 @@
 //   login-window-closed  the same, the person closes the window: the
 //                  callable answers the cancel once.
 // No line shows a token, a password or a guest id.
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "apps/sample_game/scenario/ScenarioRun.h"
+#include "apps/sample_game/scenarios/MainlandSignIn.h"
 #include "platform/engine/Awaitables.h"
 #include "platform/engine/Player.h"
 #include "platform/base/Format.h"
@@ -40,7 +44,6 @@ namespace Core = Quorvel::Sdk::Core;
 constexpr std::int64_t kLoginLimitMs = 15000;
 // The development backend's demo account (its defaults).
 constexpr const char* kDemoEmail = "demo@quorvel.dev";
-constexpr const char* kDemoPassword = "quorvel-demo";
 
 // One login's answers, as the game sees them.
 struct LoginAnswers {
@@ -136,6 +139,22 @@ platform::Task<std::shared_ptr<LoginAnswers>> LoginThroughTheWindow(ScenarioRun&
 
 }  // namespace
 
+// The Linux account wrapper's analytics file of this run holds none of the
+// secrets typed or received: the demo password, the development code, the
+// session's tokens.
+void CheckAnalyticsHoldNoSecret(ScenarioRun& run, const Core::IRegisterAccountService& module) {
+    std::ifstream in(platform::Player::Current().DataFolder() / "account_analytics.jsonl");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> secrets = {kDemoPassword, kDevelopmentCode};
+    if (const auto token = module.InnerToken()) {
+        secrets.push_back(token->Value());
+        secrets.push_back(token->RefreshValue());
+    }
+    bool clean = !text.empty();
+    for (const auto& secret : secrets) clean = clean && (secret.empty() || text.find(secret) == std::string::npos);
+    run.Check(clean, "the analytics events hold no password, code or token");
+}
+
 platform::Task<void> LoginWindowScenario(ScenarioRun& run) {
     const auto answers = co_await LoginThroughTheWindow(run);
     run.Check(answers->successes == 1, "the login succeeded");
@@ -143,6 +162,8 @@ platform::Task<void> LoginWindowScenario(ScenarioRun& run) {
     run.Check(module && module->InnerToken() && module->Profile() &&
                   module->Profile()->UserID() == answers->userId,
               "the session holds the token and the profile of user " + answers->userId);
+    if (module)
+        CheckAnalyticsHoldNoSecret(run, *module);
 }
 
 platform::Task<void> LoginWindowClosedScenario(ScenarioRun& run) {

@@ -7,10 +7,14 @@
 //   perf_sync_child --data DIR --assets DIR --kill-at POINT [--sample N]
 //                   [--status FILE] [--limit-s S]
 //
-//   POINT  parent   close samples continuously (at most 4 waiting in the
-//                   ring) until the parent kills the process
-//          samples  close N samples (each drained before the next), then
-//                   end with SIGKILL
+//   POINT  parent           close samples continuously (at most 4 waiting
+//                            in the ring) until the parent kills the process
+//          after-meta       mirroring sample N (each sample drained before
+//          after-report     the next closes): after the meta rewrite, after
+//          mid-append       the report rewrite, with half of the record
+//          after-append     appended, after the append
+//          recovery-stored  the start's recovery, once the rebuilt report is
+//                           stored and queued, before the files are deleted
 //
 // --status FILE: "started" is written there once the analyzer runs.
 // Exit codes: 2 a bad command, 3 the kill point never came within
@@ -18,6 +22,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,14 +32,29 @@
 #include <thread>
 #include <vector>
 
+#include "perf/report/PerfanalyzerPersistentDataSync.h"
 #include "tests/support/perf/MirrorFixture.h"
 
 namespace {
+
+using Sync = Quorvel::Perf::PerfanalyzerPersistentDataSync;
+using Step = Sync::SyncStep;
+
+struct KillPoint {
+    const char* name;
+    Step step;
+};
+constexpr KillPoint kPoints[] = {
+    {"after-meta", Step::AfterMetaRewrite},   {"after-report", Step::AfterReportRewrite},
+    {"mid-append", Step::MidAppend},          {"after-append", Step::AfterAppend},
+    {"recovery-stored", Step::AfterRecoveryStored},
+};
 
 struct Options {
     std::string data;
     std::string assets;
     std::string killAt;
+    const KillPoint* point = nullptr;  // null: the parent kills
     int sample = 0;
     std::string status;
     int limitSeconds = 60;
@@ -43,8 +63,8 @@ struct Options {
 Options gOptions;
 
 constexpr const char* kUsage =
-    "usage: perf_sync_child --data DIR --assets DIR --kill-at parent|samples [--sample N] "
-    "[--status FILE] [--limit-s S]";
+    "usage: perf_sync_child --data DIR --assets DIR --kill-at parent|after-meta|after-report|"
+    "mid-append|after-append|recovery-stored [--sample N] [--status FILE] [--limit-s S]";
 
 bool Parse(const std::vector<std::string>& args, Options& o, std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -80,12 +100,15 @@ bool Parse(const std::vector<std::string>& args, Options& o, std::string& error)
         error = "--data, --assets and --kill-at are needed";
         return false;
     }
-    if (o.killAt != "parent" && o.killAt != "samples") {
+    for (const auto& p : kPoints)
+        if (o.killAt == p.name)
+            o.point = &p;
+    if (!o.point && o.killAt != "parent") {
         error = "unknown kill point " + o.killAt;
         return false;
     }
-    if (o.killAt == "samples" && o.sample < 1) {
-        error = "--sample needs a count of at least 1";
+    if (o.point && o.point->step != Step::AfterRecoveryStored && o.sample < 1) {
+        error = "--sample needs a sample of at least 1";
         return false;
     }
     return true;
@@ -98,6 +121,21 @@ bool Parse(const std::vector<std::string>& args, Options& o, std::string& error)
     std::fflush(nullptr);
     ::kill(::getpid(), SIGKILL);
     for (;;) ::pause();
+}
+
+std::atomic<int> gAppended{0};  // records appended; the thread doing the steps
+
+// On the thread doing the step: the sample being mirrored is the one after
+// the records appended so far (the append itself counts it).
+void OnStep(Step step) {
+    const int sample = step == Step::AfterAppend ? gAppended.fetch_add(1) + 1 : gAppended.load() + 1;
+    if (step != gOptions.point->step)
+        return;
+    if (step == Step::AfterRecoveryStored || sample == gOptions.sample) {
+        std::cout << "[child] killed at " << gOptions.point->name << " of sample " << sample
+                  << std::endl;
+        KillSelf();
+    }
 }
 
 class SyncChild : public perftest::MirrorFixture {
@@ -120,6 +158,12 @@ protected:
         MirrorFixture::SetUp();
         logs_.reset();  // lines go to the output file as well
         logs_ = std::make_unique<testsupport::LogCapture>(P().Log(), true);
+        if (gOptions.point)
+            Sync::SetStepHookForTest(&OnStep);
+    }
+    void TearDown() override {
+        Sync::SetStepHookForTest({});
+        MirrorFixture::TearDown();
     }
 
     bool TimeLeft() const { return std::chrono::steady_clock::now() < until_; }
@@ -146,15 +190,13 @@ TEST_F(SyncChild, Runs) {
             ++closed;
         }
     } else {
-        for (int n = 1; n <= gOptions.sample && TimeLeft(); ++n)
+        // The kill comes on the draining thread; recovery has run by now.
+        for (int n = 1; n <= gOptions.sample + 1 && TimeLeft(); ++n)
             ASSERT_TRUE(CloseSampleMirrored()) << "sample " << n << " was not drained";
-        if (TimeLeft()) {
-            std::cout << "[child] " << gOptions.sample << " samples mirrored" << std::endl;
-            KillSelf();
-        }
     }
     std::cout << "[child] the kill point never came" << std::endl;
-    std::exit(3);
+    std::fflush(nullptr);
+    ::_exit(3);  // the analyzer's threads still run: no exit handlers
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/ui/Color.h"
+#include "sdk/account/BindService.h"
 #include "sdk/account/UserProfile.h"
 #include "sdk/account/ui/BindViewUI.h"
 #include "sdk/account/ui/SDKUIBindView.h"
@@ -475,6 +476,19 @@ TEST_F(BindWindowTest, WindowOutlivingItsLoaderForgetsTheHandler) {
     EXPECT_EQ(view->Handler, nullptr);
     EXPECT_CALL(bindHandler_, CloseUI).Times(0);
     Click("OldBindView/Close");
+}
+
+TEST_F(BindWindowTest, TheBindingServiceDrivesTheRealWindow) {
+    configuration_->target = ServiceTarget::Mainland;
+    BindService service;
+    service.OpenForedPhoneNumberUI("u7");
+    Frames(1);
+    EXPECT_TRUE(service.IsForedBindPhone());
+    EXPECT_TRUE(Visible("NewBindPhoneView/Next"));
+    EXPECT_FALSE(Visible("OldBindView/Close"));
+    service.CloseUI();
+    Frames(1);
+    EXPECT_EQ(platform::ui::UiDriver::Find(BindViewUI::kObjectName), nullptr);
 }
 
 }  // namespace

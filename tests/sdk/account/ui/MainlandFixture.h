@@ -91,12 +91,13 @@ protected:
         return temp.contains("click_button") ? temp["click_button"].get<std::string>() : std::string();
     }
     Quorvel::Sdk::Account::SDKUINewLoginView& Page() { return *Controller().newLoginView.Get(); }
-    // Texts of the live warning toasts of the account windows.
+    // The live toasts of the account windows: "<look> <text>" (ShowWarning
+    // is the second look).
     static std::vector<std::string> Toasts() {
         std::vector<std::string> out;
         for (const auto& t : Quorvel::Sdk::Account::LiveToasts())
             if (t.object == "ZSDKToast")
-                out.push_back(t.icon + " " + t.text);
+                out.push_back(t.look + " " + t.text);
         return out;
     }
 
