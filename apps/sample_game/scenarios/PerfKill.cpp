@@ -82,8 +82,8 @@ platform::Task<void> PerfKillScenario(ScenarioRun& run) {
     if (co_await run.WaitFor([] { return gMirrored.load(std::memory_order_acquire) >= 10; }, 15000,
                              "10 samples mirrored"))
         run.Check(NoteSyncFiles(run), "the three sync files hold data");
-    run.Step(platform::Format("{0} samples: the {0}th, once mirrored, ends the process with SIGKILL",
-                              kSamples));
+    run.Step(platform::Format(
+        "{0} samples: the {0}th, once mirrored, ends the process with SIGKILL", kSamples));
     co_await run.WaitFor([] { return false; }, 20000, "the process was killed");
     PerfAnalyzerFrame::SetDrainObserver({});
 }
@@ -146,7 +146,8 @@ platform::Task<void> PerfKillRecoverScenario(ScenarioRun& run) {
         10000, "the upload's outcome was consumed (1_25)");
     watch.Drain(run);
     run.Check(watch.Outcomes() == std::vector<bool>{true}, "1_25 true: the backend took it");
-    run.Check(!fs::exists(path) && QueueFile().empty(), "the report file and its queue entry are gone");
+    run.Check(!fs::exists(path) && QueueFile().empty(),
+              "the report file and its queue entry are gone");
 
     run.Step("the game disposes the analyzer");
     PerfAnalyzerAgent::Dispose();
