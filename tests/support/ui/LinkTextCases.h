@@ -60,8 +60,9 @@ inline void RunLinkTextCases(const std::function<platform::ui::LinkText&(const s
             EXPECT_EQ(label.m_HrefInfos[i].boxes.size(), boxes);
         }
         EXPECT_EQ(label.text, c.text) << "the stored text keeps its markup";
-        if (c.links.empty())
+        if (c.links.empty()) {
             EXPECT_EQ(label.m_OutputText, c.text) << "without links the text is drawn as it stands";
+        }
         for (const platform::ui::HrefInfo_& link : label.m_HrefInfos) {
             for (const auto& box : link.boxes) {
                 const std::size_t before = opened.size();
