@@ -62,6 +62,13 @@ public:
     BindViewUI bind_{bindHandler_};
 };
 
+// The forced binding's first step with a whole number typed.
+void ForcedStepOne(WindowGolden& t) {
+    t.Bind().OpenForedPhoneUI();
+    t.Run(1);
+    t.Enter("NewBindPhoneView/Phone", "13812345678");
+}
+
 const Shot kShots[] = {
     {"login_select", ServiceTarget::Overseas, LoginUI::kObjectName,
      [](WindowGolden& t) {
@@ -86,17 +93,10 @@ const Shot kShots[] = {
          t.Run(1);
          t.Enter("OldBindView/Phone", "13800000000");
      }},
-    {"bind_forced_step1", ServiceTarget::Mainland, BindViewUI::kObjectName,
-     [](WindowGolden& t) {
-         t.Bind().OpenForedPhoneUI();
-         t.Run(1);
-         t.Enter("NewBindPhoneView/Phone", "13812345678");
-     }},
+    {"bind_forced_step1", ServiceTarget::Mainland, BindViewUI::kObjectName, ForcedStepOne},
     {"bind_forced_step2", ServiceTarget::Mainland, BindViewUI::kObjectName,
      [](WindowGolden& t) {
-         t.Bind().OpenForedPhoneUI();
-         t.Run(1);
-         t.Enter("NewBindPhoneView/Phone", "13812345678");
+         ForcedStepOne(t);
          t.Press("NewBindPhoneView/Next");
          t.Enter("NewSendCodeView/CodeInput", "135");
      }},
