@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "host/android/ClassNames.h"
+#include "host/android/HttpEnvelope.h"
 #include "platform/android/AndroidClassRegistry.h"
 #include "platform/android/AndroidObject.h"
 #include "platform/base/Json.h"
@@ -34,60 +34,6 @@ struct HttpService::Answer {
 namespace {
 
 constexpr const char* kIllegalState = "java.lang.IllegalStateException";
-
-// The request an envelope describes, or why it is not one.
-std::variant<HttpRequest, std::string> ParseEnvelope(const std::string& text) {
-    const auto parsed = platform::TryParseJson<OrderedJson>(text);
-    if (!parsed || !parsed->is_object()) {
-        return std::string("not a JSON object");
-    }
-    const OrderedJson& envelope = *parsed;
-    HttpRequest request;
-    const auto url = envelope.find("url");
-    if (url == envelope.end() || !url->is_string()) {
-        return std::string("\"url\" is not a string");
-    }
-    request.url = url->get<std::string>();
-    const auto method = envelope.find("method");
-    if (method == envelope.end() || !method->is_string()) {
-        return std::string("\"method\" is not a string");
-    }
-    request.method = method->get<std::string>();
-
-    double seconds = HttpService::kDefaultTimeoutSeconds;
-    if (const auto timeout = envelope.find("timeout"); timeout != envelope.end()) {
-        if (!timeout->is_number() || !std::isfinite(timeout->get<double>()) ||
-            timeout->get<double>() < 0) {
-            return std::string("\"timeout\" is not a number of seconds");
-        }
-        if (timeout->get<double>() > 0) {
-            seconds = std::min(timeout->get<double>(), HttpService::kMaxTimeoutSeconds);
-        }
-    }
-    // At least 1 ms: 0 would mean "no limit".
-    request.timeout = std::chrono::milliseconds(
-        std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(seconds * 1000.0))));
-
-    if (const auto headers = envelope.find("headers");
-        headers != envelope.end() && !headers->is_null()) {
-        if (!headers->is_object()) {
-            return std::string("\"headers\" is not an object");
-        }
-        for (const auto& item : headers->items()) {
-            if (!item.value().is_string()) {
-                return "header \"" + item.key() + "\" is not a string";
-            }
-            request.headers.emplace_back(item.key(), item.value().get<std::string>());
-        }
-    }
-    if (const auto body = envelope.find("body"); body != envelope.end() && !body->is_null()) {
-        if (!body->is_string()) {
-            return std::string("\"body\" is not a string");
-        }
-        request.body = body->get<std::string>();
-    }
-    return request;
-}
 
 int FailureCodeOf(HttpError error) {
     switch (error) {

@@ -66,11 +66,11 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     if (output) {
         const std::string path = output->string();
         posix_spawn_file_actions_addopen(actions.Get(), STDOUT_FILENO, path.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(actions.Get(), STDOUT_FILENO, STDERR_FILENO);
     }
-    const int rc = posix_spawn(&pid_, argvText[0].c_str(), actions.Get(), nullptr, argv.data(),
-                               envp.data());
+    const int rc =
+        posix_spawn(&pid_, argvText[0].c_str(), actions.Get(), nullptr, argv.data(), envp.data());
     if (rc != 0) {
         pid_ = -1;
         throw std::system_error(rc, std::generic_category(), "posix_spawn " + argvText[0]);

@@ -82,8 +82,8 @@ platform::Task<void> PerfKillScenario(ScenarioRun& run) {
     if (co_await run.WaitFor([] { return gMirrored.load(std::memory_order_acquire) >= 10; }, 15000,
                              "10 samples mirrored"))
         run.Check(NoteSyncFiles(run), "the three sync files hold data");
-    run.Step(platform::Format("{0} samples: the {0}th, once mirrored, ends the process with SIGKILL",
-                              kSamples));
+    run.Step(platform::Format(
+        "{0} samples: the {0}th, once mirrored, ends the process with SIGKILL", kSamples));
     co_await run.WaitFor([] { return false; }, 20000, "the process was killed");
     PerfAnalyzerFrame::SetDrainObserver({});
 }
@@ -138,15 +138,10 @@ platform::Task<void> PerfKillRecoverScenario(ScenarioRun& run) {
     run.Check(!anyBytes, "no sync file holds the killed run's data any more");
 
     run.Step("the upload sends the report to the backend");
-    co_await run.WaitFor(
-        [&] {
-            watch.Drain(run);
-            return !watch.Outcomes().empty();
-        },
-        10000, "the upload's outcome was consumed (1_25)");
-    watch.Drain(run);
+    co_await watch.WaitForOutcomes(run, 1, 10000, "the upload's outcome was consumed (1_25)");
     run.Check(watch.Outcomes() == std::vector<bool>{true}, "1_25 true: the backend took it");
-    run.Check(!fs::exists(path) && QueueFile().empty(), "the report file and its queue entry are gone");
+    run.Check(!fs::exists(path) && QueueFile().empty(),
+              "the report file and its queue entry are gone");
 
     run.Step("the game disposes the analyzer");
     PerfAnalyzerAgent::Dispose();

@@ -45,8 +45,10 @@ struct KillPoint {
     Step step;
 };
 constexpr KillPoint kPoints[] = {
-    {"after-meta", Step::AfterMetaRewrite},   {"after-report", Step::AfterReportRewrite},
-    {"mid-append", Step::MidAppend},          {"after-append", Step::AfterAppend},
+    {"after-meta", Step::AfterMetaRewrite},
+    {"after-report", Step::AfterReportRewrite},
+    {"mid-append", Step::MidAppend},
+    {"after-append", Step::AfterAppend},
     {"recovery-stored", Step::AfterRecoveryStored},
 };
 
@@ -128,7 +130,8 @@ std::atomic<int> gAppended{0};  // records appended; the thread doing the steps
 // On the thread doing the step: the sample being mirrored is the one after
 // the records appended so far (the append itself counts it).
 void OnStep(Step step) {
-    const int sample = step == Step::AfterAppend ? gAppended.fetch_add(1) + 1 : gAppended.load() + 1;
+    const int sample =
+        step == Step::AfterAppend ? gAppended.fetch_add(1) + 1 : gAppended.load() + 1;
     if (step != gOptions.point->step)
         return;
     if (step == Step::AfterRecoveryStored || sample == gOptions.sample) {

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -53,8 +53,13 @@ bool HoldsBytes(const std::optional<Bytes>& b) {
 struct SyncSnapshot {
     std::optional<Bytes> meta, report, data;
 
-    // A start rebuilds a report only when each of the three holds bytes.
-    bool Rebuilds() const { return HoldsBytes(meta) && HoldsBytes(report) && HoldsBytes(data); }
+    // A start rebuilds a report only when each of the three holds bytes
+    // and the data file at least one whole record.
+    bool Rebuilds() const {
+        int records = 0;
+        return HoldsBytes(meta) && HoldsBytes(report) && HoldsBytes(data) &&
+               WholeRecords(&records) > 0;
+    }
     // The length of the whole records at the start of the data file.
     std::int32_t WholeRecords(int* count) const {
         Bytes copy = data.value_or(Bytes{});
@@ -144,7 +149,8 @@ protected:
         EXPECT_EQ(parts.type, PerfAnalyzerSaveReport::ReportType::AppKill);
         EXPECT_TRUE(parts.meta == *s.meta) << "the header is the last one stored";
         auto body = PerfAnalyzerReportFile::InflateBody(parts.body);
-        EXPECT_TRUE(body == s.ExpectedBody(records)) << "the body is the files' whole records and report data";
+        EXPECT_TRUE(body == s.ExpectedBody(records))
+            << "the body is the files' whole records and report data";
         auto b = ByteBuffer::Wrap(body);
         const auto read = PerfAnalyzerReportData::ReadBody(b);
         EXPECT_EQ(b.ReadableLength(), 0) << "the body parses whole";
@@ -157,16 +163,16 @@ protected:
     // After a kill that left `s`: one start queues the report `s` describes
     // (or none), leaves no sync file with bytes, and a second start queues
     // nothing more. The records of the report, or -1 for none.
-    int ExpectOneRecovery(const SyncSnapshot& s, std::size_t queuedBefore = 0) {
+    int ExpectOneRecovery(const SyncSnapshot& s) {
         int records = -1;
         EXPECT_FALSE(StartOnce()) << "a sync file still holds bytes after the start";
         const auto queued = Queued();
         if (s.Rebuilds()) {
-            EXPECT_EQ(queued.size(), queuedBefore + 1) << "one AppKill report queued";
-            if (queued.size() == queuedBefore + 1)
-                ExpectRebuiltFrom(s, queued.back(), &records);
+            EXPECT_EQ(queued.size(), 1u) << "one AppKill report queued";
+            if (queued.size() == 1)
+                ExpectRebuiltFrom(s, queued[0], &records);
         } else {
-            EXPECT_EQ(queued.size(), queuedBefore) << "no report without the three files";
+            EXPECT_TRUE(queued.empty()) << "no report without the three files";
         }
         StartOnce();
         EXPECT_EQ(Queued(), queued) << "a second start queues nothing more";
@@ -200,6 +206,9 @@ TEST_P(PerfSyncKillPointTest, TheNextStartQueuesTheMirroredSamplesOnce) {
     const auto& c = GetParam();
     const auto end = RunChild({"--kill-at", c.point, "--sample", std::to_string(c.sample)});
     ASSERT_TRUE(end.KilledBy(SIGKILL)) << end.Text() << "\n" << ChildOutput();
+    const std::string at = std::string("[child] killed at ") + c.point + " of sample " +
+                           std::to_string(c.sample) + "\n";
+    EXPECT_NE(ChildOutput().find(at), std::string::npos) << "the kill came at its point";
     const auto s = Snapshot();
     EXPECT_EQ(HoldsBytes(s.meta), c.sample >= 10) << "the meta file is written from sample 10 on";
     const int records = ExpectOneRecovery(s);
@@ -265,11 +274,13 @@ INSTANTIATE_TEST_SUITE_P(Batches, PerfSyncRandomKillTest, testing::Range(0, 5));
 TEST_F(PerfSyncKillTest, AKillInsideRecoveryAfterTheStoreLosesNothing) {
     auto end = RunChild({"--kill-at", "after-append", "--sample", "30"});
     ASSERT_TRUE(end.KilledBy(SIGKILL)) << end.Text() << "\n" << ChildOutput();
+    EXPECT_NE(ChildOutput().find("[child] killed at after-append of sample 30"), std::string::npos);
     const auto s = Snapshot();
     ASSERT_TRUE(s.Rebuilds());
 
     end = RunChild({"--kill-at", "recovery-stored"});
     ASSERT_TRUE(end.KilledBy(SIGKILL)) << end.Text() << "\n" << ChildOutput();
+    EXPECT_NE(ChildOutput().find("[child] killed at recovery-stored"), std::string::npos);
     const auto after = Snapshot();
     EXPECT_TRUE(after.meta == s.meta && after.report == s.report && after.data == s.data)
         << "the three files stay until the report is stored";
