@@ -212,6 +212,25 @@ TEST_F(PersistentDataSyncTest, StoringTheRebuiltReportFailsAndEverythingStaysFor
     EXPECT_EQ(Files(), (std::vector<std::string>{"", "", ""}));
 }
 
+TEST_F(PersistentDataSyncTest, FilesThatCannotBeDeletedAfterStoringGiveTheReportOnceMoreNeverNone) {
+    MirrorAndKill(15);
+    store_->FailDeletes(EIO);
+    StartReal();
+    ASSERT_EQ(Queued().size(), 1u);
+    EXPECT_EQ(Logs().Matching("(the report is queued; the sync files left stay)").size(), 1u);
+    Mirror(2);
+    EXPECT_FALSE(Sync::Running()->IsStartSave()) << "nothing is mirrored over them";
+    PerfAnalyzerAgent::Dispose();
+    RestartPlayer();
+    RegisterDeviceClass();
+    NewStore();
+    StartReal();
+    const auto queued = Queued();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(FrameIds(Read(queued[1])), FrameIds(Read(queued[0])));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"", "", ""}));
+}
+
 TEST_F(PersistentDataSyncTest, AFailedWriteDeletesTheThreeFilesAndMirroringStopsForTheRun) {
     struct Case {
         const char* name;
