@@ -334,8 +334,9 @@ platform::Task<AppEntry::LoadResult> AppEntry::LoadAssemblyAttempt(std::string l
         if (!bytes) {
             error = "RawAsset is null";
         } else {
+            // Hashed beside the read, off the main thread.
+            const std::string digest = handle->GetRawFileSha256();
             handle->Release();
-            const std::string digest = platform::Sha256(*bytes);
             error = CheckModuleBytes(*_package, location, digest);
             if (!error) {
                 try {

@@ -314,6 +314,7 @@ std::int32_t Self::WholeRecordsLength(std::vector<std::uint8_t>& data) {
 }
 
 bool Self::ReadFile() {
+    bool stored = false;
     try {
         bool failed = false;
         auto meta = ReadDataFromFile(metaPath, &failed);
@@ -345,6 +346,7 @@ bool Self::ReadFile() {
             PerfAnalyzerGZIP::GZipBytes(body, static_cast<std::int32_t>(body.size()));
         if (!PerfAnalyzerSaveReport::OnSaveReportForPersistentDataSync(*meta, compressed))
             throw std::runtime_error("the rebuilt report was not stored");
+        stored = true;
         Step(SyncStep::AfterRecoveryStored);
         bool deleted = true;
         for (const std::string* path : {&metaPath, &dataPath, &reportPath}) {
@@ -361,7 +363,8 @@ bool Self::ReadFile() {
         return deleted;
     } catch (const std::exception& e) {
         log->Error(std::string(kRecoveryError) + e.what() +
-                   " (the sync files stay for the next start)");
+                   (stored ? " (the report is queued; the sync files left stay)"
+                           : " (the sync files stay for the next start)"));
         return false;
     }
 }

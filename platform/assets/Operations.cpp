@@ -1,13 +1,17 @@
 #include "platform/assets/Operations.h"
 
 #include <filesystem>
+#include <mutex>
+#include <optional>
 
 #include "platform/assets/AssetSystem.h"
 #include "platform/assets/PackageState.h"
 #include "platform/assets/RemoteFileFetch.h"
+#include "platform/base/Crypto.h"
 #include "platform/base/Text.h"
 #include "platform/base/UniqueFd.h"
 #include "platform/engine/Player.h"
+#include "platform/net/detail/SharedNetwork.h"
 
 namespace platform::assets {
 
@@ -257,6 +261,32 @@ void RawFileHandle::OnStart() {
     }
 }
 
+// The read's outcome. Written by the job on the shared network thread,
+// read on the main thread once `done`; guarded by `mutex`.
+struct RawFileHandle::Read {
+    std::mutex mutex;
+    bool done = false;
+    std::optional<std::string> bytes;
+    std::string sha256;
+};
+
+void RawFileHandle::StartRead() {
+    read_ = std::make_shared<Read>();
+    const auto path = fs_->BundlePath(bundle_->name);
+    if (!path) {
+        read_->done = true;
+        return;
+    }
+    platform::detail::RunShared([read = read_, path = *path] {
+        std::optional<std::string> bytes = ReadWholeFile(path);
+        std::string digest = bytes ? Sha256(*bytes) : std::string();
+        std::lock_guard lock(read->mutex);
+        read->bytes = std::move(bytes);
+        read->sha256 = std::move(digest);
+        read->done = true;
+    });
+}
+
 void RawFileHandle::OnUpdate() {
     if (download_ && !download_->IsDone())
         return;
@@ -264,8 +294,17 @@ void RawFileHandle::OnUpdate() {
         Fail(download_->Error());
         return;
     }
-    const auto path = fs_->BundlePath(bundle_->name);
-    auto bytes = path ? ReadWholeFile(*path) : std::nullopt;
+    if (!read_)
+        StartRead();
+    std::optional<std::string> bytes;
+    std::string digest;
+    {
+        std::lock_guard lock(read_->mutex);
+        if (!read_->done)
+            return;
+        bytes = std::move(read_->bytes);
+        digest = std::move(read_->sha256);
+    }
     if (!bytes) {
         Fail("Cannot read cached bundle " + bundle_->name);
         return;
@@ -276,8 +315,10 @@ void RawFileHandle::OnUpdate() {
              " bytes, expected " + std::to_string(bundle_->size));
         return;
     }
-    if (!released_)
+    if (!released_) {
         data_ = std::move(data);
+        sha256_ = std::move(digest);
+    }
     Succeed();
 }
 

@@ -122,7 +122,9 @@ private:
 
 // Loads the bytes of a raw-file asset: downloads its bundle first when the
 // cache does not hold it (checked at the package's verify level), then
-// reads the cached file (its size must match the manifest).
+// reads the cached file (its size must match the manifest). The read and
+// the bytes' SHA-256 run on the shared network thread; the handle, polled
+// on the main thread, completes at a later frame.
 class RawFileHandle final : public AsyncOperation {
 public:
     static constexpr int kOnDemandTryAgain = 1;
@@ -133,19 +135,25 @@ public:
 
     // The loaded bytes; null before success and after Release().
     std::shared_ptr<const std::string> GetRawFileData() const { return data_; }
+    // The SHA-256 (32 raw bytes) of those bytes, computed beside the read;
+    // empty before success and after Release().
+    const std::string& GetRawFileSha256() const { return sha256_; }
     // The error text of a failed load (same as Error()); empty otherwise.
     const std::string& LastError() const { return Error(); }
     // Drops the loaded bytes; the handle stays done.
     void Release() {
         data_.reset();
+        sha256_.clear();
         released_ = true;
     }
     bool IsReleased() const { return released_; }
     int Priority() const { return priority_; }
 
 private:
+    struct Read;
     void OnStart() override;
     void OnUpdate() override;
+    void StartRead();
     std::shared_ptr<detail::PackageState> state_;
     std::string location_;
     int priority_;
@@ -153,7 +161,9 @@ private:
     std::shared_ptr<const PackageManifest> manifest_;
     const BundleInfo* bundle_ = nullptr;  // in manifest_
     std::shared_ptr<ResourceDownloaderOperation> download_;
+    std::shared_ptr<Read> read_;  // shared with the read's job
     std::shared_ptr<const std::string> data_;
+    std::string sha256_;
     bool released_ = false;
 };
 

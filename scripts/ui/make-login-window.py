@@ -204,8 +204,9 @@ def register_view():
             "retrieveVCodeContainer": "@" + p + "/ResetCodeRow", "retTimerHandler": "@" + p + "/ResetCodeRow/Send",
             "retSmsInputField": "@" + p + "/ResetCodeRow/Code", "retSmsButton": "@" + p + "/ResetCodeRow/Send",
             "registerButton": "@" + p + "/Register", "retrieveButton": "@" + p + "/Retrieve"}
-    register_title = label("Title", "Create an account", (700, 70), (0, 230), font=40, bold=True)
-    reset_title = label("Title", "Reset the password", (700, 70), (0, 230), font=40, bold=True)
+    # Each title shows with its code row, at the page's head (row at y -20).
+    register_title = label("Title", "Create an account", (700, 70), (0, 340), font=40, bold=True)
+    reset_title = label("Title", "Reset the password", (700, 70), (0, 340), font=40, bold=True)
     code = code_row(p, "CodeRow", "Code", "Send", (0, -20))
     code["children"].append(register_title)
     reset = code_row(p, "ResetCodeRow", "Code", "Send", (0, -20))

@@ -138,13 +138,7 @@ platform::Task<void> PerfKillRecoverScenario(ScenarioRun& run) {
     run.Check(!anyBytes, "no sync file holds the killed run's data any more");
 
     run.Step("the upload sends the report to the backend");
-    co_await run.WaitFor(
-        [&] {
-            watch.Drain(run);
-            return !watch.Outcomes().empty();
-        },
-        10000, "the upload's outcome was consumed (1_25)");
-    watch.Drain(run);
+    co_await watch.WaitForOutcomes(run, 1, 10000, "the upload's outcome was consumed (1_25)");
     run.Check(watch.Outcomes() == std::vector<bool>{true}, "1_25 true: the backend took it");
     run.Check(!fs::exists(path) && QueueFile().empty(),
               "the report file and its queue entry are gone");

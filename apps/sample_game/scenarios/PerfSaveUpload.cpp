@@ -133,13 +133,7 @@ platform::Task<void> PerfSaveUploadScenario(ScenarioRun& run) {
     if (path.empty())
         co_return;
     run.Step("the upload sends the report to the backend");
-    co_await run.WaitFor(
-        [&] {
-            watch.Drain(run);
-            return !watch.Outcomes().empty();
-        },
-        10000, "the upload's outcome was consumed (1_25)");
-    watch.Drain(run);
+    co_await watch.WaitForOutcomes(run, 1, 10000, "the upload's outcome was consumed (1_25)");
     run.Check(watch.Outcomes() == std::vector<bool>{true}, "1_25 true: the backend took it");
     run.Check(!std::filesystem::exists(path), "the report file is gone");
     run.Check(QueueFile().empty(), "the queue file is empty");
@@ -152,22 +146,12 @@ platform::Task<void> PerfUploadRetryScenario(ScenarioRun& run) {
     if (path.empty())
         co_return;
     run.Step("the backend refuses the first upload (500)");
-    co_await run.WaitFor(
-        [&] {
-            watch.Drain(run);
-            return !watch.Outcomes().empty();
-        },
-        10000, "the first outcome was consumed (1_25)");
+    co_await watch.WaitForOutcomes(run, 1, 10000, "the first outcome was consumed (1_25)");
     run.Check(watch.Outcomes() == std::vector<bool>{false}, "1_25 false");
     run.Check(std::filesystem::exists(path), "the report stays queued");
     const double refused = PerfAnalyzer::RealtimeSinceStartup();
     run.Step("after the 30 s pause the report is sent again");
-    co_await run.WaitFor(
-        [&] {
-            watch.Drain(run);
-            return watch.Outcomes().size() >= 2;
-        },
-        45000, "the second outcome was consumed (1_25)");
+    co_await watch.WaitForOutcomes(run, 2, 45000, "the second outcome was consumed (1_25)");
     const double pause = PerfAnalyzer::RealtimeSinceStartup() - refused;
     run.Note(platform::Format("the second attempt came {0} s later", static_cast<int>(pause)));
     run.Check(pause >= 29.0, "it waited the 30 s back-off");

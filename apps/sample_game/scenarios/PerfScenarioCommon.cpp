@@ -1,6 +1,7 @@
 #include "apps/sample_game/scenarios/PerfScenarioCommon.h"
 
 #include <exception>
+#include <utility>
 
 #include "perf/MessageDebugConsole.h"
 #include "perf/MessageManager.h"
@@ -72,6 +73,18 @@ std::vector<std::string> UploadWatch::Drain(ScenarioRun& run) {
 std::vector<bool> UploadWatch::Outcomes() const {
     std::lock_guard lock(mutex_);
     return outcomes_;
+}
+
+platform::Task<bool> UploadWatch::WaitForOutcomes(ScenarioRun& run, std::size_t count,
+                                                  std::int64_t limitMs, std::string what) {
+    const bool came = co_await run.WaitFor(
+        [this, &run, count] {
+            Drain(run);
+            return Outcomes().size() >= count;
+        },
+        limitMs, std::move(what));
+    Drain(run);
+    co_return came;
 }
 
 bool UploadWatch::Saw(const std::string& prefix) const {

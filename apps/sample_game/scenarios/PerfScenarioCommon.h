@@ -2,6 +2,8 @@
 // Pieces the analyzer's scenarios share: the start against the development
 // backend, the report queue as stored, and a watch on the report side's
 // status lines ("1_10") and upload outcomes ("1_25").
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,6 +33,10 @@ public:
     std::vector<std::string> Drain(ScenarioRun& run);
     std::vector<bool> Outcomes() const;
     bool Saw(const std::string& prefix) const;
+    // Frames (noting the status lines) until `count` outcomes came, at most
+    // `limitMs` of real time; checked under `what`, then the rest noted.
+    platform::Task<bool> WaitForOutcomes(ScenarioRun& run, std::size_t count, std::int64_t limitMs,
+                                         std::string what);
 
 private:
     mutable std::mutex mutex_;  // the bus's threads and the main thread

@@ -28,9 +28,10 @@ class SDKUIMiniGameSyncView;
 
 class SDKUILoginController : public platform::Component {
 public:
-    // The mini-game sync page posts on it; the mainland selection page observes it.
-    Core::NotificationKey<LoginOptionsPtr> NotificationKey_AuthProvider{
-        "SDKUILoginController_AuthProvider"};
+    static constexpr const char* kAuthProviderKey = "SDKUILoginController_AuthProvider";
+    // The mini-game sync page posts on it (the payload a LoginOptionsPtr);
+    // the mainland selection page observes it.
+    Core::NotificationKey<LoginOptionsPtr> NotificationKey_AuthProvider{kAuthProviderKey};
 
     platform::ComponentRef<SDKUILoginSelectView> loginSelectView;
     platform::ComponentRef<SDKUIRegisterAndRetrieveView> registerAndRetrieveView;

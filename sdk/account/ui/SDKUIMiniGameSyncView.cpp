@@ -85,7 +85,7 @@ void SDKUIMiniGameSyncView::PostLoginWithProvider() {
         return;
     const auto* controller = Controller();
     const std::string key = controller ? controller->NotificationKey_AuthProvider.Identifier
-                                       : std::string("SDKUILoginController_AuthProvider");
+                                       : std::string(SDKUILoginController::kAuthProviderKey);
     Core::NotificationCenter::Default().Post(key, Core::NotificationPayload(currentConfig_->LoginOptions()));
 }
 

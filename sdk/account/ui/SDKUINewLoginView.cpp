@@ -17,7 +17,6 @@ using namespace PageWidgets;
 
 namespace {
 
-constexpr const char* kAuthProviderKey = "SDKUILoginController_AuthProvider";
 constexpr const char* kCarrierLabel = "手机号一键登录";
 
 // {"type": label} or {"account": account}, compact.
@@ -139,10 +138,7 @@ void SDKUINewLoginView::Init() {
                        }));
 
     toastUI = std::make_shared<ToastUI>();
-    if (auto* phone = phoneInputField.Get()) {
-        phone->characterLimit = 11;
-        phone->keyboardType = platform::ui::KeyboardType::PhonePad;
-    }
+    SetPhoneField(true);
     if (auto* code = codeInputField.Get()) {
         code->characterLimit = 6;
         code->keyboardType = platform::ui::KeyboardType::NumberPad;
@@ -191,7 +187,7 @@ void SDKUINewLoginView::ObserveLoginOutcome() {
 Core::NotificationKey<LoginOptionsPtr> SDKUINewLoginView::AuthProviderKey() const {
     const auto* controller = Controller();
     return controller ? controller->NotificationKey_AuthProvider
-                      : Core::NotificationKey<LoginOptionsPtr>(kAuthProviderKey);
+                      : Core::NotificationKey<LoginOptionsPtr>(SDKUILoginController::kAuthProviderKey);
 }
 
 void SDKUINewLoginView::Show() {
@@ -247,11 +243,15 @@ void SDKUINewLoginView::ResetOtherLoginButtons() {
     }
 }
 
-void SDKUINewLoginView::SwitchCodePageStyle() {
+void SDKUINewLoginView::SetPhoneField(bool codeMode) {
     if (auto* phone = phoneInputField.Get()) {
-        phone->characterLimit = 11;
-        phone->keyboardType = platform::ui::KeyboardType::PhonePad;
+        phone->characterLimit = codeMode ? 11 : 0;
+        phone->keyboardType = codeMode ? platform::ui::KeyboardType::PhonePad : platform::ui::KeyboardType::Default;
     }
+}
+
+void SDKUINewLoginView::SwitchCodePageStyle() {
+    SetPhoneField(true);
     SetFirstLabel(phoneInputField, "手机号注册/登录");
     SetRowShown(codeInputField, true);
     SetRowShown(pwdInputField, false);
@@ -261,10 +261,7 @@ void SDKUINewLoginView::SwitchCodePageStyle() {
 }
 
 void SDKUINewLoginView::SwitchPasswordPageStyle() {
-    if (auto* phone = phoneInputField.Get()) {
-        phone->characterLimit = 0;
-        phone->keyboardType = platform::ui::KeyboardType::Default;
-    }
+    SetPhoneField(false);
     SetFirstLabel(phoneInputField, "请输入账号");
     SetRowShown(codeInputField, false);
     SetRowShown(pwdInputField, true);

@@ -126,6 +126,8 @@ private:
     void OnCommitForm();
     void OnMoblieCarrierSignInAction();
     void ResetOtherLoginButtons();
+    // Code mode: at most 11 characters, phone pad; else no limit, default keyboard.
+    void SetPhoneField(bool codeMode);
     void ShowAgreeAlertView(std::function<void()> action);
     void SignInWith(const char* label, LoginOptionsPtr option);
     void ObserveLoginOutcome();

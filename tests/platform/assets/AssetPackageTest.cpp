@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/base/Crypto.h"
 #include "platform/base/Json.h"
 #include "platform/engine/Awaitables.h"
 #include "platform/engine/Task.h"
@@ -62,9 +63,12 @@ TEST_F(AssetPackageTest, BootPathFromInitialisationToRawFileBytes) {
     ASSERT_EQ(handle->Status(), OperationStatus::Succeeded) << handle->LastError();
     ASSERT_NE(handle->GetRawFileData(), nullptr);
     EXPECT_EQ(*handle->GetRawFileData(), ModuleBytes());
+    // The digest is of the very bytes handed out (hashed beside the read).
+    EXPECT_EQ(handle->GetRawFileSha256(), platform::Sha256(ModuleBytes()));
     const auto bytes = handle->GetRawFileData();
     handle->Release();
     EXPECT_EQ(handle->GetRawFileData(), nullptr);
+    EXPECT_TRUE(handle->GetRawFileSha256().empty());
     EXPECT_EQ(*bytes, ModuleBytes());  // taken bytes outlive the release
     EXPECT_EQ(server_->RequestCount(devserver::RequestKind::Bundle), 1);  // the load read the cache
 }

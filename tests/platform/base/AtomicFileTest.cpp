@@ -97,3 +97,26 @@ TEST_F(AtomicFileTest, MissingTempFolderThrowsWithItsError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AtomicFileTest, LeftoverTempFilesOfOneFileAreRemovedAndNothingElse) {
+    platform::WriteFileAtomically(File(), "whole");
+    const fs::path dir = dir_.Path();
+    std::ofstream(dir / "state.bin.tmp-0123456789ab") << "cut";
+    std::ofstream(dir / "state.bin.tmp-ffff") << "cut";
+    std::ofstream(dir / "state.bin.tmpx") << "other";
+    std::ofstream(dir / "other.bin.tmp-0123456789ab") << "other's";
+    std::ofstream(dir / "target") << "kept";
+    fs::create_symlink(dir / "target", dir / "state.bin.tmp-link");
+    fs::create_directory(dir / "state.bin.tmp-folder");
+    platform::RemoveLeftoverTempFiles(File());
+    EXPECT_EQ(ListFolder(dir),
+              "other.bin.tmp-0123456789ab state.bin state.bin.tmp-folder state.bin.tmp-link "
+              "state.bin.tmpx target");
+    EXPECT_EQ(ReadBytes(File()), "whole");
+    EXPECT_EQ(ReadBytes(dir / "target"), "kept");
+    platform::RemoveLeftoverTempFiles(dir / "missing-folder" / "state.bin");  // no error
+}
+
+}  // namespace

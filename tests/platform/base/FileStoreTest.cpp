@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -47,8 +48,10 @@ TEST_F(FileStoreTest, SymlinksFoldersAndMissingFilesAreNotRegularFilesAndAreNotR
         bool regular;
         int readError;
     };
-    const Case cases[] = {
-        {"target", true, 0}, {"link", false, ELOOP}, {"folder", false, EINVAL}, {"none", false, ENOENT}};
+    const Case cases[] = {{"target", true, 0},
+                          {"link", false, ELOOP},
+                          {"folder", false, EINVAL},
+                          {"none", false, ENOENT}};
     for (const auto& c : cases) {
         EXPECT_EQ(FileStore::Local().IsRegularFile(At(c.name)), c.regular) << c.name;
         EXPECT_EQ(ReadError(At(c.name), 1024), c.readError) << c.name;
@@ -67,6 +70,87 @@ TEST_F(FileStoreTest, ReplaceWritesPrivateFilesAndDeleteSaysWhetherOneWasThere) 
     EXPECT_TRUE(files.Delete(At("x/y/f.json")));
     EXPECT_FALSE(files.Delete(At("x/y/f.json")));
     EXPECT_THROW(files.Replace(At("missing/f.json"), "z"), std::system_error);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileStoreTest, AppendsReachTheFileAtOnceIntoAPrivateFileEmptiedWhenOpened) {
+    auto& files = FileStore::Local();
+    testsupport::WriteBytes(At("data"), "old period");
+    auto file = files.OpenAppend(At("data"));
+    EXPECT_EQ(testsupport::ReadBytes(At("data")), "") << "opening empties it";
+    const std::uint8_t one[] = {1, 2, 3};
+    const std::uint8_t two[] = {0, 4};
+    file->Append(one);
+    EXPECT_EQ(testsupport::ReadBytes(At("data")), std::string("\x01\x02\x03", 3))
+        << "in the file before Append returned";
+    file->Append(two);
+    file->Append({});
+    EXPECT_EQ(testsupport::ReadBytes(At("data")), std::string("\x01\x02\x03\x00\x04", 5));
+    file.reset();
+    auto fresh = files.OpenAppend(At("new"));
+    fresh->Append(one);
+    EXPECT_EQ(fs::status(At("new")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(FileStoreTest, OpeningForAppendRefusesSymlinksAndMissingFolders) {
+    testsupport::WriteBytes(At("target"), "kept");
+    fs::create_symlink(At("target"), At("link"));
+    struct Case {
+        const char* name;
+        int error;
+    };
+    for (const Case c : {Case{"link", ELOOP}, Case{"missing/data", ENOENT}}) {
+        try {
+            FileStore::Local().OpenAppend(At(c.name));
+            ADD_FAILURE() << c.name << " opened";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code().value(), c.error) << c.name;
+        }
+    }
+    EXPECT_EQ(testsupport::ReadBytes(At("target")), "kept");
+}
+
+TEST_F(FileStoreTest, AccessErrorsAreTheReadOnlyFileSystemAndRefusedRights) {
+    struct Case {
+        int error;
+        bool access;
+    };
+    const Case cases[] = {{EROFS, true},   {EACCES, true}, {EPERM, true},
+                          {ENOSPC, false}, {EIO, false},   {EISDIR, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileStore::IsAccessError(std::system_error(c.error, std::generic_category())),
+                  c.access)
+            << c.error;
+        EXPECT_EQ(FileStore::IsAccessError(std::system_error(c.error, std::system_category())),
+                  c.access)
+            << c.error;
+    }
+}
+
+TEST_F(FileStoreTest, ADeleteTheFolderRefusesIsAnAccessError) {
+    fs::create_directory(At("locked"));
+    testsupport::WriteBytes(At("locked/f"), "x");
+    // An immutable folder refuses everyone (root too); else one without
+    // the write right refuses any user but root.
+    testsupport::ImmutableFlag flag(At("locked"));
+    const bool immutable = flag.Set();
+    if (!immutable) {
+        if (::geteuid() == 0)
+            GTEST_SKIP() << "no immutable flag here and root deletes in any folder";
+        fs::permissions(At("locked"), fs::perms(0500));
+    }
+    try {
+        FileStore::Local().Delete(At("locked/f"));
+        ADD_FAILURE() << "deleted";
+    } catch (const std::system_error& e) {
+        EXPECT_TRUE(FileStore::IsAccessError(e)) << e.what();
+    }
+    if (!immutable)
+        fs::permissions(At("locked"), fs::perms(0700));
 }
 
 }  // namespace

@@ -212,6 +212,25 @@ TEST_F(PersistentDataSyncTest, StoringTheRebuiltReportFailsAndEverythingStaysFor
     EXPECT_EQ(Files(), (std::vector<std::string>{"", "", ""}));
 }
 
+TEST_F(PersistentDataSyncTest, FilesThatCannotBeDeletedAfterStoringGiveTheReportOnceMoreNeverNone) {
+    MirrorAndKill(15);
+    store_->FailDeletes(EIO);
+    StartReal();
+    ASSERT_EQ(Queued().size(), 1u);
+    EXPECT_EQ(Logs().Matching("(the report is queued; the sync files left stay)").size(), 1u);
+    Mirror(2);
+    EXPECT_FALSE(Sync::Running()->IsStartSave()) << "nothing is mirrored over them";
+    PerfAnalyzerAgent::Dispose();
+    RestartPlayer();
+    RegisterDeviceClass();
+    NewStore();
+    StartReal();
+    const auto queued = Queued();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(FrameIds(Read(queued[1])), FrameIds(Read(queued[0])));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"", "", ""}));
+}
+
 TEST_F(PersistentDataSyncTest, AFailedWriteDeletesTheThreeFilesAndMirroringStopsForTheRun) {
     struct Case {
         const char* name;
@@ -315,13 +334,48 @@ TEST_F(PersistentDataSyncTest, AnAppendCutHalfwayRecoversTheWholeRecordsWithOneW
     ASSERT_EQ(queued.size(), 1u);
     const auto report = Read(queued[0]);
     EXPECT_EQ(FrameIds(report), Range(12));
-    EXPECT_EQ(report.body.frameSectionLength, Read(queued[0]).body.frameSectionLength);
+    std::vector<std::uint8_t> bytes(data.begin(), data.end());
+    const auto whole = Sync::WholeRecordsLength(bytes);
+    EXPECT_EQ(report.body.frameSectionLength, whole) << "whole records only";
     const auto warnings = Logs().Matching("[Perfanalyzer] 同步数据文件末尾记录不完整");
     ASSERT_EQ(warnings.size(), 1u);
-    std::vector<std::uint8_t> bytes(data.begin(), data.end());
-    const auto dropped = data.size() - static_cast<std::size_t>(Sync::WholeRecordsLength(bytes));
+    const auto dropped = data.size() - static_cast<std::size_t>(whole);
     EXPECT_NE(warnings[0].find("已丢弃 " + std::to_string(dropped) + " 字节"), std::string::npos)
         << warnings[0];
+}
+
+TEST_F(PersistentDataSyncTest, ADataFileCutInsideItsLastRecordBecomesAReportOfTheRecordsBefore) {
+    MirrorAndKill(12);
+    const std::string data = Bytes(Sync::DATA_URL);
+    // Where the last record starts.
+    std::vector<std::uint8_t> bytes(data.begin(), data.end());
+    ByteBuffer reader = ByteBuffer::Wrap(bytes);
+    std::size_t last = 0;
+    while (reader.ReadableLength() > 0) {
+        last = static_cast<std::size_t>(reader.ReadIndex());
+        PerfAnalyzerFrameRecord::Read(reader);
+    }
+    const std::size_t length = data.size() - last;
+    ASSERT_GT(length, 2u);
+    for (const std::size_t keep : {std::size_t{1}, length / 2, length - 1}) {
+        SCOPED_TRACE("kept " + std::to_string(keep) + " of " + std::to_string(length));
+        Logs().Clear();
+        testsupport::WriteBytes(File(Sync::DATA_URL), data.substr(0, last + keep));
+        StartReal();
+        const auto queued = Queued();
+        ASSERT_EQ(queued.size(), 1u);
+        const auto report = Read(queued[0]);
+        EXPECT_EQ(FrameIds(report), Range(11));
+        EXPECT_EQ(report.body.frameSectionLength, static_cast<std::int32_t>(last));
+        EXPECT_EQ(Logs().Matching("已丢弃 " + std::to_string(keep) + " 字节").size(), 1u);
+        // The next round starts from the same killed run.
+        PerfAnalyzerAgent::Dispose();
+        fs::remove(queued[0]);
+        fs::remove(dataDir_.Path() / "perfAnalyzerList.txt");
+        RestartPlayer();
+        RegisterDeviceClass();
+        MirrorAndKill(12);
+    }
 }
 
 TEST_F(PersistentDataSyncTest, ALeftoverTempFileLeavesThePreviousWholeFileInUse) {

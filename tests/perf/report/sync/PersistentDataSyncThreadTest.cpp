@@ -3,6 +3,7 @@
 // areas and track, network and loss figures, the census): each record is
 // mirrored whole, in order, beside the latest snapshot. Run under
 // ThreadSanitizer by scripts/tsan.sh.
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -22,7 +23,31 @@ namespace {
 
 using namespace Quorvel::Perf;
 
-class PersistentDataSyncThreadTest : public SyncFixture {};
+class PersistentDataSyncThreadTest : public SyncFixture {
+protected:
+    void SetUp() override {
+        SyncFixture::SetUp();
+        PerfAnalyzerFrame::SetDrainObserver([this](const PerfAnalyzerFrame::FrameData&) {
+            drained_.fetch_add(1, std::memory_order_acq_rel);
+        });
+    }
+    void TearDown() override {
+        PerfAnalyzerAgent::Dispose();
+        PerfAnalyzerFrame::SetDrainObserver({});
+        SyncFixture::TearDown();
+    }
+    // Until the logic thread has handed on (and mirrored) n records; bounded.
+    bool WaitDrained(int n) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (drained_.load(std::memory_order_acquire) < n) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    std::atomic<int> drained_{0};  // the logic thread counts, the test reads
+};
 
 TEST_F(PersistentDataSyncThreadTest, MirroringOnTheLogicThreadWhileTheMainThreadChangesEveryList) {
     RegisterPerfAnalyzerFeatures();  // every real feature
@@ -35,8 +60,10 @@ TEST_F(PersistentDataSyncThreadTest, MirroringOnTheLogicThreadWhileTheMainThread
 
     constexpr int kSamples = 24;
     int step = 0;
-    // Paced on real time so the 8-slot ring never overflows.
+    // Each sample closes once the one before was drained: the ring never
+    // overflows, and the lists change while the logic thread mirrors.
     while (PerfAnalyzer::FrameIndex() < kSamples) {
+        const int closed = PerfAnalyzer::FrameIndex();
         ++step;
         PerfAnalyzerAgent::SetTag("tag-" + std::to_string(step % 7));
         if (step % 10 == 0)
@@ -53,38 +80,31 @@ TEST_F(PersistentDataSyncThreadTest, MirroringOnTheLogicThreadWhileTheMainThread
         if (step % 40 == 0)
             PerfAnalyzerAgent::StartResourceAssetsCheck();
         P().RunFrame(step % 3 == 0 ? 16 : 17);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (PerfAnalyzer::FrameIndex() != closed) {
+            ASSERT_TRUE(WaitDrained(PerfAnalyzer::FrameIndex()));
+        }
     }
     ASSERT_EQ(PerfAnalyzerFrame::DroppedRecords(), 0);
 
-    // The logic thread catches up (bounded).
+    auto data = Bytes(Sync::DATA_URL);
+    std::vector<std::uint8_t> bytes(data.begin(), data.end());
+    ASSERT_EQ(Sync::WholeRecordsLength(bytes), static_cast<std::int32_t>(bytes.size()));
     std::vector<int> ids;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        auto data = Bytes(Sync::DATA_URL);
-        std::vector<std::uint8_t> bytes(data.begin(), data.end());
-        ASSERT_EQ(Sync::WholeRecordsLength(bytes), static_cast<std::int32_t>(bytes.size()));
-        ids.clear();
-        ByteBuffer reader = ByteBuffer::Wrap(bytes);
-        while (reader.ReadableLength() > 0)
-            ids.push_back(PerfAnalyzerFrameRecord::Read(reader).frameId);
-        if (static_cast<int>(ids.size()) >= kSamples || std::chrono::steady_clock::now() > end)
-            break;
-        P().RunFrame(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_GE(ids.size(), static_cast<std::size_t>(kSamples));
+    ByteBuffer records = ByteBuffer::Wrap(bytes);
+    while (records.ReadableLength() > 0)
+        ids.push_back(PerfAnalyzerFrameRecord::Read(records).frameId);
+    ASSERT_EQ(ids.size(), static_cast<std::size_t>(kSamples));
     for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], static_cast<int>(i));
 
     auto report = Bytes(Sync::REPORT_URL);
     ByteBuffer reader =
         ByteBuffer::Wrap({reinterpret_cast<std::uint8_t*>(report.data()), report.size()});
-    const auto data = PerfAnalyzerReportData::ReadReportData(reader);
+    const auto reportData = PerfAnalyzerReportData::ReadReportData(reader);
     EXPECT_EQ(reader.ReadableLength(), 0);
-    EXPECT_GE(data.frameIndex, kSamples);
-    EXPECT_FALSE(data.reportList.empty());
-    EXPECT_FALSE(data.keyEvents.empty());
-    EXPECT_GE(Header(Bytes(Sync::META_URL)).frameIndex, kSamples);
+    EXPECT_EQ(reportData.frameIndex, kSamples);
+    EXPECT_FALSE(reportData.reportList.empty());
+    EXPECT_FALSE(reportData.keyEvents.empty());
+    EXPECT_EQ(Header(Bytes(Sync::META_URL)).frameIndex, kSamples);
     EXPECT_TRUE(Sync::Running()->IsStartSave());
 }
 

@@ -15,6 +15,7 @@
 #include "sdk/account/ui/SDKUINewBindPhoneView.h"
 #include "sdk/account/ui/SDKUINewPhoneView.h"
 #include "tests/sdk/account/ui/LoginWindowFixture.h"
+#include "tests/sdk/account/ui/MockBindHandler.h"
 #include "tests/support/sdk/FakeServices.h"
 
 namespace {
@@ -23,19 +24,7 @@ using namespace Quorvel::Sdk::Account;
 using Quorvel::Sdk::Core::ServiceError;
 using Quorvel::Sdk::Core::ServiceTarget;
 
-class MockBindHandler : public IBindViewUIHandler {
-public:
-    MOCK_METHOD(bool, IsForedBindPhone, (), (const, override));
-    MOCK_METHOD(void, CloseUI, (), (override));
-    MOCK_METHOD(void, ForedBindAccountWithPhone, (const std::string&, const std::string&), (override));
-    MOCK_METHOD(void, NewForedBindAccountWithPhone,
-                (const std::string&, const std::string&, std::function<void(const ServiceError&)>), (override));
-    MOCK_METHOD(void, BindAccountWithPhone, (InnerTokenPtr, const std::string&, const std::string&), (override));
-    MOCK_METHOD(void, BindAccountWithEmail,
-                (InnerTokenPtr, const std::string&, const std::string&, const std::string&), (override));
-    MOCK_METHOD(void, SendVerificationCode,
-                (const std::string&, CodeCategory, CodeAction, std::function<void(SendCodeStatus)>), (override));
-};
+using accounttest::MockBindHandler;
 
 class BindWindowTest : public accounttest::LoginWindowFixture {
 protected:

@@ -113,6 +113,12 @@ protected:
         EXPECT_CALL(handler_, PageChanged).Times(testing::AnyNumber());
         EXPECT_CALL(handler_, GetAccounts).Times(testing::AnyNumber());
     }
+    // The registry outlives the test: the next test in this process
+    // registers its own configuration.
+    void TearDown() override {
+        Quorvel::Sdk::Core::ModuleRegister::Service().UnRegister(*configuration_);
+        AccountUiFixture::TearDown();
+    }
 
     // The English text of an account key.
     static std::string Text(const std::string& key) {

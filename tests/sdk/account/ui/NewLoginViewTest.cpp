@@ -410,28 +410,33 @@ TEST_F(NewLoginViewTest, TheSendCodeButtonReportsFirstAndSendsThePhoneAsTyped) {
 
 TEST_F(NewLoginViewTest, FocusDecorationsAndThePasswordRowNeverShowsItsError) {
     Open({15});
+    // The decorations a row shows: "normal", "normal+selected" or "normal+tips".
+    auto shown = [this](const std::string& row) {
+        std::string out;
+        for (const char* d : {"Normal", "Selected", "Tips"})
+            if (Visible("NewLoginView/" + row + "/" + d))
+                out += (out.empty() ? "" : "+") + std::string(d);
+        return out;
+    };
     const struct {
         void (SDKUINewLoginView::*action)();
-        const char* shown;  // the row's decoration left visible
-    } steps[] = {{&SDKUINewLoginView::OnPhoneInputFieldSelected, "PhoneRow/Selected"},
-                 {&SDKUINewLoginView::OnPhoneInputFieldDeselected, "PhoneRow/Normal"},
-                 {&SDKUINewLoginView::OnCodeInputFieldSelected, "CodeRow/Selected"},
-                 {&SDKUINewLoginView::OnCodeInputFieldDeselected, "CodeRow/Normal"}};
+        const char* row;
+        const char* decorations;
+    } steps[] = {{&SDKUINewLoginView::OnPhoneInputFieldSelected, "PhoneRow", "Normal+Selected"},
+                 {&SDKUINewLoginView::OnPhoneInputFieldDeselected, "PhoneRow", "Normal"},
+                 {&SDKUINewLoginView::OnCodeInputFieldSelected, "CodeRow", "Normal+Selected"},
+                 {&SDKUINewLoginView::OnCodeInputFieldDeselected, "CodeRow", "Normal"}};
     for (const auto& s : steps) {
         (Page().*s.action)();
-        const std::string row = std::string(s.shown).substr(0, std::string(s.shown).find('/'));
-        for (const char* d : {"Normal", "Selected", "Tips"}) {
-            const bool expected = row + "/" + d == s.shown || (std::string(d) == "Normal" && std::string(s.shown).find("Selected") != std::string::npos);
-            EXPECT_EQ(Visible("NewLoginView/" + row + "/" + d), expected) << s.shown << " " << d;
-        }
+        EXPECT_EQ(shown(s.row), s.decorations) << s.row;
     }
     Page().OnPwdOrCodeSwitchAction();
     Page().OnPwdInputFieldSelected();
-    EXPECT_TRUE(Visible("NewLoginView/PwdRow/Selected"));
+    EXPECT_EQ(shown("PwdRow"), "Normal+Selected");
     Fill("someone", "", true);
+    Click("NewLoginView/Login");  // not interactable: nothing
     Page().OnPwdInputFieldDeselected();
-    EXPECT_FALSE(Visible("NewLoginView/PwdRow/Selected"));
-    EXPECT_FALSE(Visible("NewLoginView/PwdRow/Tips"));
+    EXPECT_EQ(shown("PwdRow"), "Normal");
 }
 
 }  // namespace
