@@ -57,6 +57,15 @@ std::span<const std::uint8_t> Written(const ByteBuffer& buffer) {
     return buffer.RawBuffer().first(static_cast<std::size_t>(buffer.WriteIndex()));
 }
 
+// A record starts with its frame id.
+bool IsFirstRecord(const ByteBuffer& record) {
+    const auto bytes = Written(record);
+    if (bytes.size() < 2)
+        return false;
+    std::vector<std::uint8_t> head(bytes.begin(), bytes.begin() + 2);
+    return ByteBuffer::Wrap(head).ReadUShort() == 0;
+}
+
 void CopyInto(ByteBuffer& to, const ByteBuffer& from) {
     to.Reset();
     to.Write(Written(from));
@@ -460,6 +469,7 @@ void Self::CheckStartSave() {
 }
 
 void Self::ResetBuffers() {
+    heldFirstRecord.clear();
     if (reportByteBuffer)
         reportByteBuffer->Reset();
     if (metaByteBuffer)
@@ -473,8 +483,14 @@ void Self::AddFrameData(const ByteBuffer& record) {
     if (!isStartSave)
         return;
     std::uint16_t index = 0;
-    if (!TakeSnapshot(index))
-        return;  // a record of the period before the restart
+    if (!TakeSnapshot(index)) {
+        // The first sample can drain before the main thread published its
+        // snapshot: it is held for the next record. Any other record without
+        // a snapshot is of the period before the restart.
+        if (IsFirstRecord(record))
+            heldFirstRecord.assign(Written(record).begin(), Written(record).end());
+        return;
+    }
     if (index > 9) {
         isError = metaStream->Add(*metaByteBuffer);
         if (!isError)
@@ -484,7 +500,14 @@ void Self::AddFrameData(const ByteBuffer& record) {
         isError = reportStream->Add(*reportByteBuffer);
         if (!isError) {
             Step(SyncStep::AfterReportRewrite);
-            isError = dataStream->Add(record);
+            if (!heldFirstRecord.empty()) {
+                isError = dataStream->Add(ByteBuffer::Wrap(heldFirstRecord));
+                heldFirstRecord.clear();
+                if (!isError)
+                    Step(SyncStep::AfterAppend);
+            }
+            if (!isError)
+                isError = dataStream->Add(record);
             if (!isError) {
                 Step(SyncStep::AfterAppend);
                 return;

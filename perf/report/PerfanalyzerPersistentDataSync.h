@@ -196,6 +196,9 @@ private:
     std::unique_ptr<DataFileStream> dataStream;
     std::unique_ptr<ByteBuffer> reportByteBuffer;
     std::unique_ptr<ByteBuffer> metaByteBuffer;
+    // The first record (frame 0) when it drained before the main thread
+    // published its snapshot; appended before the next record. Under streamLock.
+    std::vector<std::uint8_t> heldFirstRecord;
 
     std::mutex snapshotLock;  // guards published and hasPublished
     Snapshot halves[2];       // the main thread writes the spare one unlocked

@@ -424,6 +424,31 @@ TEST_F(PersistentDataSyncTest, TheForcedLastSampleIsMirroredWithItsOwnReportData
     EXPECT_EQ(Header(Bytes(Sync::META_URL)).frameIndex, 12);
 }
 
+// The draining thread can take the first sample's record before the main
+// thread published that sample's snapshot: the record is held and appended
+// before the next one, so the rebuilt report still starts at frame 0.
+TEST_F(PersistentDataSyncTest, AFirstRecordDrainedBeforeItsSnapshotIsHeldForTheNext) {
+    StartReal();
+    const auto record = [](std::uint16_t frameId) {
+        PerfAnalyzerFrameRecord::Proto::FrameData frame;
+        frame.frameId = frameId;
+        auto buffer = ByteBuffer::Allocate(256);
+        PerfAnalyzerFrameRecord::Write(buffer, frame);
+        return buffer;
+    };
+    Sync::OnAddFrameData(record(7));  // no snapshot: of the period before, dropped
+    Sync::OnAddFrameData(record(0));  // no snapshot yet: held
+    EXPECT_FALSE(Exists(Sync::DATA_URL));
+    Mirror(11);
+    Kill();
+    StartReal();
+    const auto queued = Queued();
+    ASSERT_EQ(queued.size(), 1u);
+    std::vector<int> expected = {0};
+    for (int id : Range(11)) expected.push_back(id);
+    EXPECT_EQ(FrameIds(Read(queued[0])), expected);
+}
+
 TEST_F(PersistentDataSyncTest, OnlyOnAndroidAndIPhone) {
     struct Case {
         platform::RuntimePlatform platform;
