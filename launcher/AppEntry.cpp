@@ -1,5 +1,7 @@
 #include "launcher/AppEntry.h"
 
+#include <atomic>
+#include <memory>
 #include <utility>
 
 #include "launcher/AOTMetadataLoader.h"
@@ -15,6 +17,7 @@
 #include "platform/engine/Player.h"
 #include "platform/modules/ReflectionError.h"
 #include "platform/net/WebRequest.h"
+#include "platform/net/detail/SharedNetwork.h"
 
 namespace Quorvel::Launcher {
 
@@ -71,6 +74,19 @@ std::optional<std::string> CheckModuleBytes(assets::AssetPackage& package,
     package.ClearCachedBundle(location);
     return "Hot update DLL failed the SHA-256 check: " + location + " (expected " + *expected +
            ", got " + actual + "); removed from the cache";
+}
+
+// Writes the memory file the checked module loads from on the shared
+// network thread (Assembly::Stage), leaving the main thread the load alone.
+platform::Task<void> StageModuleImage(std::shared_ptr<const std::string> bytes,
+                                      CancellationToken token) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    platform::detail::RunShared([bytes, done] {
+        modules::Assembly::Stage(*bytes);
+        done->store(true);
+    });
+    // GCC 12: the condition's closure captures nothing with a destructor.
+    co_await platform::WaitUntil([raw = done.get()] { return raw->load(); }, token);
 }
 
 }  // namespace
@@ -339,6 +355,7 @@ platform::Task<AppEntry::LoadResult> AppEntry::LoadAssemblyAttempt(std::string l
             handle->Release();
             error = CheckModuleBytes(*_package, location, digest);
             if (!error) {
+                co_await StageModuleImage(bytes, destroyToken);
                 try {
                     result.assembly = modules::Assembly::Load(*bytes, digest);
                 } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "platform/modules/Assembly.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -16,12 +17,19 @@ namespace platform::modules {
 
 namespace {
 
+// A sealed memory file holding an image, written ahead of its Load.
+struct StagedImage {
+    int fd;
+    std::size_t size;
+};
+
 // Modules stay loaded for the process: their code may be referenced by
 // callbacks they registered. Each distinct image is loaded once, keyed by its
-// SHA-256. Guarded by its mutex (Load may run anywhere).
+// SHA-256. Guarded by its mutex (Load and Stage may run anywhere).
 struct LoadedModules {
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<Assembly>> byDigest;
+    std::map<std::string, StagedImage> staged;  // by SHA-256; taken by Load
 };
 
 LoadedModules& Loaded() {
@@ -76,6 +84,28 @@ void ValidateDescriptor(const QuorvelModuleDescriptor* d) {
             }
         }
     }
+}
+
+// A memory file holding `bytes`, sealed against any change; its descriptor.
+// FileLoadException when it cannot be made.
+int WriteImage(std::string_view bytes) {
+    platform::UniqueFd fd(::memfd_create("quorvel-module", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (fd.Get() < 0) {
+        throw FileLoadException(std::string("Could not create the module's memory file: ") +
+                                std::strerror(errno));
+    }
+    if (const int error = platform::WriteAll(fd.Get(), bytes)) {
+        throw FileLoadException(std::string("Could not write the module image: ") +
+                                std::strerror(error));
+    }
+    if (::fcntl(fd.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) !=
+        0) {
+        throw FileLoadException(std::string("Could not seal the module image: ") +
+                                std::strerror(errno));
+    }
+    const int raw = fd.Get();
+    fd.Release();
+    return raw;
 }
 
 // Runs a call into the module; anything it throws becomes
@@ -166,15 +196,15 @@ std::shared_ptr<Assembly> Assembly::Load(std::string_view bytes, const std::stri
     if (auto it = Loaded().byDigest.find(digest); it != Loaded().byDigest.end())
         return it->second;
 
-    platform::UniqueFd fd(::memfd_create("quorvel-module", MFD_CLOEXEC));
-    if (fd.Get() < 0) {
-        throw FileLoadException(std::string("Could not create the module's memory file: ") +
-                                std::strerror(errno));
+    int staged = -1;
+    if (auto it = Loaded().staged.find(digest); it != Loaded().staged.end()) {
+        if (it->second.size == bytes.size())
+            staged = it->second.fd;
+        else
+            ::close(it->second.fd);
+        Loaded().staged.erase(it);
     }
-    if (const int error = platform::WriteAll(fd.Get(), bytes)) {
-        throw FileLoadException(std::string("Could not write the module image: ") +
-                                std::strerror(error));
-    }
+    platform::UniqueFd fd(staged >= 0 ? staged : WriteImage(bytes));
 
     const std::string path = "/proc/self/fd/" + std::to_string(fd.Get());
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -204,6 +234,26 @@ std::shared_ptr<Assembly> Assembly::Load(std::string_view bytes, const std::stri
         ::dlclose(handle);
         throw BadImageFormatException("The module descriptor could not be read: " +
                                       e.InnerMessage());
+    }
+}
+
+void Assembly::Stage(std::string_view bytes) {
+    const std::string digest = Sha256(bytes);  // its own: a Load checked by it finds this file
+    {
+        std::lock_guard lock(Loaded().mutex);
+        if (Loaded().byDigest.count(digest) != 0 || Loaded().staged.count(digest) != 0)
+            return;
+    }
+    int fd = -1;
+    try {
+        fd = WriteImage(bytes);  // outside the lock: a load elsewhere goes on meanwhile
+    } catch (const FileLoadException&) {
+        return;
+    }
+    std::lock_guard lock(Loaded().mutex);
+    if (Loaded().byDigest.count(digest) != 0 ||
+        !Loaded().staged.emplace(digest, StagedImage{fd, bytes.size()}).second) {
+        ::close(fd);
     }
 }
 

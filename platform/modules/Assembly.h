@@ -69,6 +69,11 @@ public:
     // The same for a caller that has computed the bytes' SHA-256 (32 raw
     // bytes, platform::Sha256) already, to check them: not hashed again.
     static std::shared_ptr<Assembly> Load(std::string_view bytes, const std::string& sha256);
+    // Writes the memory file a later Load of the same bytes opens, so that
+    // Load need not copy them (work for another thread: any thread). Kept
+    // by the bytes' own SHA-256 and sealed against writes; a failure only
+    // leaves Load to write its own.
+    static void Stage(std::string_view bytes);
 
     ~Assembly();  // keeps the library loaded (the process may hold its code)
     Assembly(const Assembly&) = delete;

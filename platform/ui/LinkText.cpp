@@ -1,5 +1,7 @@
 #include "platform/ui/LinkText.h"
 
+#include <algorithm>
+
 #include "platform/engine/Awaitables.h"
 #include "platform/ui/LayoutGroup.h"
 
@@ -10,8 +12,18 @@ namespace {
 constexpr std::string_view kOpen = "<a i=";
 constexpr std::string_view kClose = "</a>";
 
-bool IsIdBreak(char c) {
-    return c == '>' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+// The end of a link id starting at `at`: the first '>' or white space (any
+// Unicode white space, the full-width space too), or the text's end.
+std::size_t IdEnd(std::string_view text, std::size_t at) {
+    while (at < text.size()) {
+        const auto b = static_cast<unsigned char>(text[at]);
+        const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+        const std::u32string c = DecodeUtf8(text.substr(at, n));
+        if (c.size() == 1 && (c[0] == U'>' || IsWhiteSpace(c[0])))
+            break;
+        at += n;
+    }
+    return std::min(at, text.size());
 }
 
 // The visible length of a text appended piece by piece: white space dropped,
@@ -82,8 +94,7 @@ std::vector<Link> FindLinks(std::string_view text) {
     std::vector<Link> links;
     std::size_t at = 0;
     while ((at = text.find(kOpen, at)) != std::string_view::npos) {
-        std::size_t idEnd = at + kOpen.size();
-        while (idEnd < text.size() && !IsIdBreak(text[idEnd])) ++idEnd;
+        const std::size_t idEnd = IdEnd(text, at + kOpen.size());
         if (idEnd == at + kOpen.size() || idEnd >= text.size() || text[idEnd] != '>') {
             ++at;
             continue;
@@ -245,8 +256,9 @@ void LinkText::OnPointerClick(const PointerEventData& event) {
         return;
     if (const HrefInfo_* link = linkmarkup::HitTest(m_HrefInfos, local)) {
         const LinkAction action = linkFunc_Cb;
+        const std::string name = link->name;  // the action may redraw the label
         if (action)
-            action(link->name);
+            action(name);
     }
 }
 

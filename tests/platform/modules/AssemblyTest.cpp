@@ -1,10 +1,12 @@
 #include "platform/modules/Assembly.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/base/Crypto.h"
 
@@ -122,6 +124,48 @@ TEST_F(AssemblyTest, LoadingTheSameBytesAgainGivesTheLoadedModuleAndOtherBytesAC
     changed->GetType("GameEntryState")->GetProperty("AppVersion")->SetValue(2);
     EXPECT_EQ(T("GameEntryState").GetProperty("AppVersion")->GetInt(), 1);
     EXPECT_EQ(Assembly::Load(bytes + '\0'), changed);
+}
+
+// The memory files of loaded modules, and whether each is sealed against
+// writes.
+std::vector<bool> ModuleFilesSealed() {
+    std::vector<bool> sealed;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const auto target = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (target.find("memfd:quorvel-module") == std::string::npos)
+            continue;
+        const int seals = ::fcntl(std::stoi(entry.path().filename().string()), F_GET_SEALS);
+        sealed.push_back(seals >= 0 && (seals & F_SEAL_WRITE) && (seals & F_SEAL_SHRINK));
+    }
+    return sealed;
+}
+
+// An image staged ahead of its load (on a worker thread in the launcher) is
+// the file the load opens: one memory file per image, sealed, and other
+// bytes of the same size never stand in for it.
+TEST_F(AssemblyTest, AStagedImageIsTheFileItsLoadOpens) {
+    const std::string bytes = ReadModule("libquorvel_FixtureModule.so") + std::string(2, '\0');
+    std::string other = bytes;
+    other.back() = '\1';
+    const auto before = OpenDescriptors();
+    Assembly::Stage(other);
+    Assembly::Stage(bytes);
+    Assembly::Stage(bytes);  // staged already
+    EXPECT_EQ(OpenDescriptors(), before + 2);
+
+    auto staged = Assembly::Load(bytes, platform::Sha256(bytes));
+    EXPECT_NE(staged, assembly_);
+    EXPECT_EQ(OpenDescriptors(), before + 2);  // the staged file is the module's
+    staged->GetType("GameEntryState")->GetProperty("AppVersion")->SetValue(7);
+    EXPECT_EQ(staged->GetType("GameEntryState")->GetProperty("AppVersion")->GetInt(), 7);
+    Assembly::Stage(bytes);  // loaded: nothing more is written
+    EXPECT_EQ(OpenDescriptors(), before + 2);
+    EXPECT_EQ(Assembly::Load(other, platform::Sha256(other)) == staged, false);
+
+    const std::vector<bool> sealed = ModuleFilesSealed();
+    EXPECT_GE(sealed.size(), 3u);
+    for (bool s : sealed) EXPECT_TRUE(s);
 }
 
 TEST_F(AssemblyTest, AnotherModuleLoadedLaterIsReadFromItsOwnBytes) {

@@ -34,6 +34,7 @@ inline std::vector<LinkTextCase> LinkTextCases() {
         {"an unknown id opens nothing, a refused address is not opened", "<a i=faq>ab</a><a i=child>cd</a>",
          {400, 200}, {{"faq", 0, 7, 1}, {"child", 8, 15, 1}}, {"child"}},
         {"an id with a space is no link", "<a i=a b>x</a>", {400, 200}, {}, {}},
+        {"an id with a full-width space is no link", "<a i=a\u3000b>x</a>", {400, 200}, {}, {}},
     };
 }
 
@@ -59,6 +60,9 @@ inline void RunLinkTextCases(const std::function<platform::ui::LinkText&(const s
             EXPECT_EQ(label.m_HrefInfos[i].boxes.size(), boxes);
         }
         EXPECT_EQ(label.text, c.text) << "the stored text keeps its markup";
+        if (c.links.empty()) {
+            EXPECT_EQ(label.m_OutputText, c.text) << "without links the text is drawn as it stands";
+        }
         for (const platform::ui::HrefInfo_& link : label.m_HrefInfos) {
             for (const auto& box : link.boxes) {
                 const std::size_t before = opened.size();

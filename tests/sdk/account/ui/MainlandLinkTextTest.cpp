@@ -75,6 +75,19 @@ TEST_F(MainlandLinkTextTest, TheLinkEventRaisesTheClickedLinksNameOnce) {
     EXPECT_TRUE(opened_.empty()) << "the label's default action has no page for \"#usage\"";
 }
 
+TEST_F(MainlandLinkTextTest, AnActionThatRedrawsTheLabelStillGetsTheClickedName) {
+    auto& label = MakeLabel("ab<a i=usage>cdef</a>");
+    std::vector<std::string> names;
+    label.Set_TextLinkFuncCB([&](const std::string& id) {
+        label.text = "<a i=other>xy</a>";
+        label.Rebuild();  // the clicked link's record is gone
+        names.push_back(id);
+    });
+    ASSERT_EQ(label.m_HrefInfos.size(), 1u);
+    ClickLocal(label, label.m_HrefInfos[0].boxes[0].Center());
+    EXPECT_EQ(names, std::vector<std::string>{"usage"});
+}
+
 TEST_F(MainlandLinkTextTest, TheAgreementRowsLinksAreReportedAndOpenedOnceThePromptsOnlyOpened) {
     OpenOn();
     ASSERT_TRUE(Visible("NewLoginView/Agree/Sentence"));

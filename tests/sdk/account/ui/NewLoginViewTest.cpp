@@ -116,6 +116,32 @@ TEST_F(NewLoginViewTest, TheLoginButtonChecksThePhoneThenTheCodeAndPasswordModeC
     }
 }
 
+TEST_F(NewLoginViewTest, TheInputWarningsStayOneSecond) {
+    const struct {
+        const char* name;
+        std::string phone, code;
+        const char* button;
+        std::string toast;
+    } cases[] = {
+        {"login, short phone", "1380000000", "2468", "NewLoginView/Login", "second 请正确填写手机号"},
+        {"login, short code", "13800000000", "246", "NewLoginView/Login", "second 验证码错误"},
+        {"send code, short phone", "1380000000", "", "NewLoginView/CodeRow/Send", "second 请正确填写手机号"},
+    };
+    Open({15});
+    Consent(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill(c.phone, c.code, false);
+        Click(c.button);
+        ASSERT_EQ(Toasts(), std::vector<std::string>{c.toast});
+        // Fade in 0.3 s, 1 s shown, fade out 0.3 s: still there at 1.4 s, gone by 1.7 s.
+        P().Advance(1400);
+        EXPECT_EQ(Toasts().size(), 1u);
+        P().Advance(300);
+        EXPECT_TRUE(Toasts().empty());
+    }
+}
+
 TEST_F(NewLoginViewTest, TheClickReportOfALoginCarriesTheAccountAndNoSecret) {
     Open({15});
     Consent(true);
