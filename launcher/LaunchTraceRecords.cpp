@@ -1,12 +1,12 @@
 #include "launcher/LaunchTraceRecords.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
 
 #include "platform/base/Json.h"
+#include "platform/base/JsonText.h"
 #include "platform/base/Text.h"
 
 namespace Quorvel::Launcher {
@@ -81,54 +81,13 @@ void VisitFields(R& r,
     v("items", r.items);
 }
 
-// Escapes as JSON text: quote, backslash and control characters; other
-// bytes stay (invalid UTF-8 is replaced first).
+// A JSON string; invalid UTF-8 is replaced first.
 void AppendText(std::string& out, std::string_view text) {
-    std::string sanitized;
     if (std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; })) {
-        sanitized = platform::SanitizeUtf8(text);
-        text = sanitized;
+        platform::AppendJsonString(out, platform::SanitizeUtf8(text));
+    } else {
+        platform::AppendJsonString(out, text);
     }
-    out += '"';
-    std::size_t plain = 0;  // start of the run that needs no escape
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) {
-            continue;
-        }
-        out.append(text, plain, i - plain);
-        plain = i + 1;
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default: {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                out += escaped;
-            }
-        }
-    }
-    out.append(text, plain, text.size() - plain);
-    out += '"';
 }
 
 template <class R>

@@ -10,7 +10,7 @@
 #include "host/android/HttpEnvelope.h"
 #include "platform/android/AndroidClassRegistry.h"
 #include "platform/android/AndroidObject.h"
-#include "platform/base/Json.h"
+#include "platform/base/JsonText.h"
 #include "platform/base/Text.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/Scheduler.h"
@@ -20,7 +20,6 @@ namespace host::android {
 using platform::HttpError;
 using platform::HttpRequest;
 using platform::HttpResponse;
-using platform::OrderedJson;
 using platform::android::AndroidException;
 using platform::android::AndroidProxy;
 
@@ -60,10 +59,10 @@ int FailureCodeOf(HttpError error) {
     return http_failure::kConnectionLost;
 }
 
-// The response headers as a JSON object: names as received, the values of a
-// name that comes again (any letter case) joined with ", " under its first
-// spelling.
-OrderedJson HeadersObject(const platform::HeaderList& headers) {
+// The response headers as the compact text of a JSON object: names as
+// received, the values of a name that comes again (any letter case) joined
+// with ", " under its first spelling.
+std::string HeadersText(const platform::HeaderList& headers) {
     std::vector<std::pair<std::string, std::string>> merged;
     for (const auto& [name, value] : headers) {
         auto it = std::find_if(merged.begin(), merged.end(), [&](const auto& m) {
@@ -75,15 +74,17 @@ OrderedJson HeadersObject(const platform::HeaderList& headers) {
             it->second += ", " + value;
         }
     }
-    OrderedJson object = OrderedJson::object();
-    for (auto& [name, value] : merged) {
-        object[name] = std::move(value);
+    std::string text = "{";
+    for (const auto& [name, value] : merged) {
+        if (text.size() > 1) {
+            text += ',';
+        }
+        platform::AppendJsonString(text, name, platform::JsonInvalidUtf8::Replace);
+        text += ':';
+        platform::AppendJsonString(text, value, platform::JsonInvalidUtf8::Replace);
     }
-    return object;
-}
-
-std::string CompactText(const OrderedJson& json) {
-    return json.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+    text += '}';
+    return text;
 }
 
 }  // namespace
@@ -165,12 +166,15 @@ void HttpService::Send(const std::string& envelope, const std::shared_ptr<Androi
 void HttpService::OnResponse(std::uint64_t id, HttpResponse response) {
     Answer answer;
     if (response.HasResponse()) {
-        OrderedJson json = OrderedJson::object();
-        json["statusCode"] = response.statusCode;
-        json["headers"] = CompactText(HeadersObject(response.headers));
-        json["body"] = std::move(response.body);
+        // {"statusCode","headers","body"}, as its JSON object's compact dump.
+        std::string& json = answer.json;
+        json = "{\"statusCode\":" + std::to_string(response.statusCode) + ",\"headers\":";
+        platform::AppendJsonString(json, HeadersText(response.headers),
+                                   platform::JsonInvalidUtf8::Replace);
+        json += ",\"body\":";
+        platform::AppendJsonString(json, response.body, platform::JsonInvalidUtf8::Replace);
+        json += '}';
         answer.success = true;
-        answer.json = CompactText(json);
     } else {
         answer.code = FailureCodeOf(response.error);
         answer.message = std::move(response.errorMessage);

@@ -1,4 +1,5 @@
 #include "platform/base/Json.h"
+#include "platform/base/JsonText.h"
 
 #include <string>
 
@@ -52,6 +53,60 @@ std::string_view StripUtf8Bom(std::string_view text) {
 
 bool JsonNestsDeeperThan(std::string_view text, std::size_t limit) {
     return TooDeepAt(text, limit) != std::string_view::npos;
+}
+
+void AppendJsonString(std::string& out, std::string_view text, JsonInvalidUtf8 invalid) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            out += OrderedJson(std::string(text))
+                       .dump(-1, ' ', false,
+                             invalid == JsonInvalidUtf8::Replace
+                                 ? OrderedJson::error_handler_t::replace
+                                 : OrderedJson::error_handler_t::strict);
+            return;
+        }
+    }
+    out += '"';
+    std::size_t plain = 0;  // start of the run that needs no escape
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) {
+            continue;
+        }
+        out.append(text, plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default: {
+                static constexpr char kHex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += kHex[(c >> 4) & 0xf];
+                out += kHex[c & 0xf];
+            }
+        }
+    }
+    out.append(text, plain, text.size() - plain);
+    out += '"';
 }
 
 template <class J>

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/base/Format.h"
+#include "platform/base/JsonText.h"
 #include "platform/base/Text.h"
 #include "sdk/core/AndroidBridgeCallable.h"
 #include "sdk/core/Logging.h"
@@ -17,53 +18,6 @@ namespace {
 
 bool CarriesQuery(const std::string& upperMethod) {
     return upperMethod == "GET" || upperMethod == "DELETE";
-}
-
-// Appends `text` as a JSON string, byte for byte as platform::OrderedJson
-// writes it (non-ASCII text goes through it, invalid UTF-8 included).
-void AppendJsonString(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            out += platform::OrderedJson(std::string(text)).dump();
-            return;
-        }
-    }
-    out += '"';
-    for (const char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    static constexpr char kHex[] = "0123456789abcdef";
-                    out += "\\u00";
-                    out += kHex[(c >> 4) & 0xf];
-                    out += kHex[c & 0xf];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
 }
 
 // The headers of the request line: "Authorization" left out, every other
@@ -128,15 +82,15 @@ std::string AndroidPlatformNetwork::ConvertToRequest(ZeltoRequestBase& request) 
     // The envelope {"url", "method", "timeout", "body" (not for a query),
     // "headers"}, written as its JSON object would dump it.
     std::string envelope = "{\"url\":";
-    AppendJsonString(envelope, url);
+    platform::AppendJsonString(envelope, url);
     envelope += ",\"method\":";
-    AppendJsonString(envelope, method);
+    platform::AppendJsonString(envelope, method);
     envelope += ",\"timeout\":";
     envelope +=
         platform::OrderedJson(std::chrono::duration<double>(request.TimeOut()).count()).dump();
     if (body) {
         envelope += ",\"body\":";
-        AppendJsonString(envelope, *body);
+        platform::AppendJsonString(envelope, *body);
     }
     envelope += ",\"headers\":{";
     bool first = true;
@@ -144,9 +98,9 @@ std::string AndroidPlatformNetwork::ConvertToRequest(ZeltoRequestBase& request) 
         if (!first)
             envelope += ',';
         first = false;
-        AppendJsonString(envelope, name);
+        platform::AppendJsonString(envelope, name);
         envelope += ':';
-        AppendJsonString(envelope, value);
+        platform::AppendJsonString(envelope, value);
     }
     envelope += "}}";
 

@@ -142,6 +142,28 @@ TEST_F(HttpManager4EngineTest, SuccessAnswerHasTheExactShape) {
     EXPECT_EQ(HttpService::Instance().PendingCount(), 0u);
 }
 
+// Texts the answer must escape or replace: its bytes are still those of the
+// JSON object's compact dump, with U+FFFD for what is not UTF-8.
+TEST_F(HttpManager4EngineTest, AnswerTextsAreEscapedAndInvalidUtf8Replaced) {
+    const std::string body = std::string("q\"b\\s/\b\f\n\r\t\x01\x1f\x7f \xe4\xb8\xad") + "\xff!";
+    server_.Route("GET", "/v2/app/t", [body](const RecordedRequest&) {
+        return ScriptedResponse{200, body, "text/plain",
+                                {{"X-Text", "caf\xc3\xa9 \xff" "end"}, {"X-Quote", "a\"b\\c"}},
+                                {}};
+    });
+    const auto answer = Answer(Send(Envelope(Url("/v2/app/t"))));
+    ASSERT_TRUE(answer.success) << answer.code << " " << answer.message;
+    const OrderedJson json = OrderedJson::parse(answer.json);
+    EXPECT_EQ(json.dump(), answer.json);
+    EXPECT_EQ(json["body"],
+              std::string("q\"b\\s/\b\f\n\r\t\x01\x1f\x7f \xe4\xb8\xad") + "\xef\xbf\xbd!");
+    const std::string headersText = json["headers"];
+    const OrderedJson headers = OrderedJson::parse(headersText);
+    EXPECT_EQ(headers.dump(), headersText);
+    EXPECT_EQ(headers["X-Text"], "caf\xc3\xa9 \xef\xbf\xbd" "end");
+    EXPECT_EQ(headers["X-Quote"], "a\"b\\c");
+}
+
 TEST_F(HttpManager4EngineTest, EveryHttpStatusIsASuccessAnswer) {
     server_.Route("GET", "/e", [](const RecordedRequest& r) {
         const int status = std::stoi(r.query.substr(2));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/Json.h"
+#include "platform/base/JsonText.h"
 
 namespace {
 
@@ -168,6 +169,30 @@ TEST(JsonIntegerTest, TheErrorTextHoldsNoValue) {
         FAIL() << "no error";
     } catch (const Json::out_of_range& e) {
         EXPECT_EQ(std::string(e.what()).find("13800000000"), std::string::npos) << e.what();
+    }
+}
+
+// The string writer gives the dump's bytes for every kind of text, each
+// byte below 0x80 included, and keeps what the dump does with invalid UTF-8.
+TEST(JsonTextTest, AppendJsonStringWritesWhatTheDumpWrites) {
+    std::string everyAscii;
+    for (int c = 0; c < 0x80; ++c) everyAscii.push_back(static_cast<char>(c));
+    const std::string texts[] = {"",           "plain",          everyAscii,
+                                 "\"\\\"",     "a\nb\r\tc\x01",  "\xe4\xb8\xad\xe6\x96\x87 \"x\"",
+                                 "\xf0\x9f\x98\x80\n"};
+    for (const auto& text : texts) {
+        for (const auto mode : {platform::JsonInvalidUtf8::Throw, platform::JsonInvalidUtf8::Replace}) {
+            std::string out = "prefix";
+            platform::AppendJsonString(out, text, mode);
+            EXPECT_EQ(out, "prefix" + OrderedJson(text).dump()) << text;
+        }
+    }
+    const std::string invalid[] = {"bad\xff", "\xc3", "a\xe4\xb8", "\xed\xa0\x80 x\n"};
+    for (const auto& text : invalid) {
+        std::string out;
+        platform::AppendJsonString(out, text, platform::JsonInvalidUtf8::Replace);
+        EXPECT_EQ(out, OrderedJson(text).dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
+        EXPECT_THROW(platform::AppendJsonString(out, text), OrderedJson::type_error);
     }
 }
 
