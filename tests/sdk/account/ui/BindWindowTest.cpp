@@ -383,6 +383,17 @@ TEST_F(BindWindowTest, StepTwoCountdownAndFocusCatchUp) {
     EXPECT_EQ(view.CurrentSeconds(), 40);
     EXPECT_EQ(label.text, "40 秒后可重新发送验证码");
 
+    // Real time: a paused game (time scale 0) does not stop the count.
+    P().SetTimeScale(0);
+    Seconds(2);
+    P().SetTimeScale(1);
+    EXPECT_EQ(view.CurrentSeconds(), 38);
+    EXPECT_EQ(label.text, "38 秒后可重新发送验证码");
+    view.ResetTimer();
+    status_(SendCodeStatus::Finished);
+    Seconds(20);
+    ASSERT_EQ(view.CurrentSeconds(), 40);
+
     // 10 s away leaves 30; the label changes at the next tick.
     P().SendFocus(false);
     P().Manual()->Advance(10000);
