@@ -57,13 +57,9 @@ std::span<const std::uint8_t> Written(const ByteBuffer& buffer) {
     return buffer.RawBuffer().first(static_cast<std::size_t>(buffer.WriteIndex()));
 }
 
-// A record starts with its frame id.
-bool IsFirstRecord(const ByteBuffer& record) {
-    const auto bytes = Written(record);
-    if (bytes.size() < 2)
-        return false;
-    std::vector<std::uint8_t> head(bytes.begin(), bytes.begin() + 2);
-    return ByteBuffer::Wrap(head).ReadUShort() == 0;
+// A record starts with its two-byte frame id; frame 0 is two zero bytes.
+bool IsFirstRecord(std::span<const std::uint8_t> record) {
+    return record.size() >= 2 && record[0] == 0 && record[1] == 0;
 }
 
 void CopyInto(ByteBuffer& to, const ByteBuffer& from) {
@@ -487,8 +483,9 @@ void Self::AddFrameData(const ByteBuffer& record) {
         // The first sample can drain before the main thread published its
         // snapshot: it is held for the next record. Any other record without
         // a snapshot is of the period before the restart.
-        if (IsFirstRecord(record))
-            heldFirstRecord.assign(Written(record).begin(), Written(record).end());
+        const auto bytes = Written(record);
+        if (IsFirstRecord(bytes))
+            heldFirstRecord.assign(bytes.begin(), bytes.end());
         return;
     }
     if (index > 9) {
