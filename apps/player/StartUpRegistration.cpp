@@ -4,6 +4,7 @@
 #include "host/android/AccountWrapper.h"
 #include "host/android/ComplianceWrapper4Engine.h"
 #include "host/android/CoreClasses.h"
+#include "host/android/CoreWrapper.h"
 #include "host/android/CustomerWrapper4Engine.h"
 #include "host/android/PayWrapper4Engine.h"
 #include "host/android/event_analyzer/EventAnalyzer.h"
@@ -23,6 +24,7 @@ namespace player {
 
 void RegisterStartUp() {
     host::android::RegisterCoreClasses();
+    host::android::CoreWrapper::Instance().OpenStorageAhead();
     host::android::RegisterAccountClasses();
     host::android::DeviceInfoClass::Register();
     host::android::event_analyzer::RegisterEventAnalyzer();

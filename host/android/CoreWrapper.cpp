@@ -27,8 +27,23 @@ void CoreWrapper::Attach(platform::Player& player) {
     dataFolder_ = player.DataFolder();
     appVersion_ = player.Facts().appVersion;
     deviceModel_ = player.Facts().deviceModel;
+    if (opening_.valid()) {
+        opening_.wait();  // an open of the earlier data folder: dropped, with its lines
+        opening_ = {};
+        std::lock_guard linesLock(linesMutex_);
+        storeErrors_.clear();
+    }
     store_.reset();
     deviceId_.reset();
+}
+
+void CoreWrapper::OpenStorageAhead() {
+    std::lock_guard lock(mutex_);
+    if (store_ || opening_.valid()) {
+        return;
+    }
+    opening_ = std::async(std::launch::async,
+                          [this, folder = DataFolder()] { return OpenStore(folder); });
 }
 
 void CoreWrapper::SetAppName(std::string name) {
@@ -57,14 +72,20 @@ std::filesystem::path CoreWrapper::DataFolder() const {
     return *dataFolder_;
 }
 
+std::unique_ptr<platform::SqliteKeyValueStore> CoreWrapper::OpenStore(
+    const std::filesystem::path& folder) {
+    std::error_code ec;  // a folder that cannot be made shows in the store's line
+    std::filesystem::create_directories(folder, ec);
+    return std::make_unique<platform::SqliteKeyValueStore>(
+        folder / kStorageFileName, "kv", [this](const std::string& line) {
+            std::lock_guard lock(linesMutex_);
+            storeErrors_.push_back(line);
+        });
+}
+
 platform::SqliteKeyValueStore& CoreWrapper::Store() {
     if (!store_) {
-        const auto folder = DataFolder();
-        std::error_code ec;  // a folder that cannot be made shows in the store's line
-        std::filesystem::create_directories(folder, ec);
-        store_ = std::make_unique<platform::SqliteKeyValueStore>(
-            folder / kStorageFileName, "kv",
-            [this](const std::string& line) { storeErrors_.push_back(line); });
+        store_ = opening_.valid() ? opening_.get() : OpenStore(DataFolder());
     }
     return *store_;
 }
@@ -75,6 +96,7 @@ auto CoreWrapper::WithStore(F&& f) {
     auto result = [&] {
         std::lock_guard lock(mutex_);
         auto r = f(Store());
+        std::lock_guard linesLock(linesMutex_);
         errors.swap(storeErrors_);
         return r;
     }();

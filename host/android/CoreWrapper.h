@@ -4,6 +4,7 @@
 // notification listener. One per process; every Android-side wrapper object
 // forwards to it. Every member is safe to call from any thread (one lock).
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,6 +42,13 @@ public:
     // A language tag such as "zh-CN"; nullopt or empty: the process locale.
     void SetLanguage(std::optional<std::string> tag);
 
+    // Main thread, at start-up, after Attach: opens the store on a thread of
+    // its own, as Android loads an app's preferences when they are first
+    // named; the first storage call waits for it. Its error lines are logged
+    // at that call, as those of an open there. Nothing when the store is
+    // open or opening; before Attach: std::logic_error.
+    void OpenStorageAhead();
+
     // The SDK's key-value texts in <data>/zelto_sdk_storage.sqlite (0600).
     // A damaged file, a full disk or a read-only folder fails no call: the
     // store repairs or keeps values in memory, with one error line (see
@@ -73,6 +81,8 @@ public:
 private:
     CoreWrapper() = default;
     platform::SqliteKeyValueStore& Store();  // under mutex_
+    std::unique_ptr<platform::SqliteKeyValueStore> OpenStore(
+        const std::filesystem::path& folder);  // any thread, without mutex_
     // Runs f(Store()) under mutex_, then logs the store's error lines.
     template <class F>
     auto WithStore(F&& f);
@@ -88,9 +98,14 @@ private:
     std::string packageName_ = kDefaultPackageName;
     std::optional<std::string> language_;
     std::unique_ptr<platform::SqliteKeyValueStore> store_;
-    std::vector<std::string> storeErrors_;  // the store's lines, logged after the lock
     std::optional<std::string> deviceId_;
     std::shared_ptr<platform::android::AndroidProxy> listener_;
+
+    std::mutex linesMutex_;  // guards storeErrors_ (an open ahead reports from its thread)
+    std::vector<std::string> storeErrors_;  // the store's lines, logged after the lock
+    // The open ahead, until the first storage call takes it (under mutex_).
+    // Last member: it ends, with its thread, before the fields it writes.
+    std::future<std::unique_ptr<platform::SqliteKeyValueStore>> opening_;
 };
 
 }  // namespace host::android

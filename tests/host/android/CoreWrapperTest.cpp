@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -183,6 +184,63 @@ TEST_F(CoreWrapperTest, DamagedStorageFileIsMovedAsideAndLaterWritesLast) {
                   "\"v\"");
         EXPECT_EQ(Logs().Matching("Cannot").size(), 1u) << "a line at the next start";
     }
+}
+
+// Waits (up to 10 s) until the file exists: the open ahead's only trace.
+bool Appears(const std::filesystem::path& file) {
+    for (int i = 0; i < 1000 && !std::filesystem::exists(file); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return std::filesystem::exists(file);
+}
+
+// The store opened ahead at start-up serves the first storage call; what
+// its open reported (a damaged file moved aside) is logged there, once.
+TEST_F(CoreWrapperTest, StorageOpenedAheadServesTheFirstCallAndReportsThere) {
+    const std::string corrupt = StorageFile().string() + ".corrupt";
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged file" : "sound file");
+        std::filesystem::remove_all(corrupt);
+        AndroidObject(kZeltoSdkWrapper4Engine).Call("StorageSet", "kept", "\"v\"");
+        Restart();
+        if (damaged)
+            testsupport::StoreFileDamages().front().apply(StorageFile());
+        Restart();
+        Logs().Clear();
+
+        CoreWrapper::Instance().OpenStorageAhead();
+        CoreWrapper::Instance().OpenStorageAhead();  // a second call: the same open
+        if (damaged) {
+            ASSERT_TRUE(Appears(corrupt)) << "moved aside on the opening thread";
+            EXPECT_TRUE(Logs().Matching("Cannot").empty()) << "not before a storage call";
+        }
+        AndroidObject basic(kZeltoSdkWrapper4Engine);
+        EXPECT_EQ(basic.Call<std::optional<std::string>>("StorageGet", "kept"),
+                  damaged ? std::nullopt : std::optional<std::string>("\"v\""));
+        basic.Call("StorageSet", "later", "1");
+        EXPECT_EQ(Logs().Matching("Cannot read").size(), damaged ? 1u : 0u);
+
+        Restart();
+        EXPECT_EQ(AndroidObject(kZeltoSdkWrapper4Engine)
+                      .Call<std::optional<std::string>>("StorageGet", "later"),
+                  "1");
+    }
+}
+
+// An attach while the store opens ahead drops that open and its lines: the
+// next call opens the store of the new attach.
+TEST_F(CoreWrapperTest, AttachDuringAnOpenAheadDropsIt) {
+    AndroidObject(kZeltoSdkWrapper4Engine).Call("StorageSet", "kept", "1");
+    Restart();
+    testsupport::StoreFileDamages().front().apply(StorageFile());
+    Restart();
+    CoreWrapper::Instance().OpenStorageAhead();
+    Restart();  // waits for the open, which moved the damaged file aside
+    Logs().Clear();
+    AndroidObject basic(kZeltoSdkWrapper4Engine);
+    EXPECT_EQ(basic.Call<std::optional<std::string>>("StorageGet", "kept"), std::nullopt);
+    basic.Call("StorageSet", "k", "2");
+    EXPECT_EQ(basic.Call<std::string>("StorageGet", "k"), "2");
+    EXPECT_TRUE(Logs().Matching("Cannot").empty()) << "the dropped open's line is not logged";
 }
 
 TEST_F(CoreWrapperTest, DeviceInfosIsCompactJsonOfTheHostFacts) {
