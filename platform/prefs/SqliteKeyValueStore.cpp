@@ -415,6 +415,16 @@ sqlite3_stmt* SqliteKeyValueStore::Prepared(Sql sql) const {
     return slot;
 }
 
+void SqliteKeyValueStore::PrepareStatements() const {
+    for (Sql sql : {Sql::Begin, Sql::Commit, Sql::Upsert, Sql::Remove, Sql::Select}) {
+        try {
+            Prepared(sql);
+        } catch (const StoreError&) {
+            // Left to the call that needs it, which reports it.
+        }
+    }
+}
+
 void SqliteKeyValueStore::CloseDb() const {
     for (sqlite3_stmt*& stmt : prepared_) {
         sqlite3_finalize(stmt);
@@ -441,6 +451,7 @@ void SqliteKeyValueStore::Open() {
     bool damaged = false;
     try {
         db_ = OpenReadWrite(file_, table_);
+        PrepareStatements();
         return;
     } catch (const StoreError& e) {
         reason = e.what();

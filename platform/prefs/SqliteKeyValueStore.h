@@ -66,6 +66,9 @@ private:
     bool Flush();                                   // under mutex_; writes unsaved_
     void Recover(const std::string& reason) const;  // under mutex_; the file went bad
     sqlite3_stmt* Prepared(Sql sql) const;          // under mutex_; db_'s, prepared on first use
+    // Under mutex_: the calls' statements compiled with the open, so a first
+    // Get or save costs what a later one does (and an open ahead takes it).
+    void PrepareStatements() const;
     void CloseDb() const;                           // under mutex_; finalizes them, closes db_
     void Report(std::string line) const;            // under mutex_; queued for the sink
     void ReportOnce(std::string line) const;        // under mutex_; once per failure run
