@@ -2,7 +2,8 @@
 // The state behind the Linux core wrapper (ZeltoSdkWrapper4Engine): the SDK's
 // key-value texts in SQLite, the device identifier, the device facts and the
 // notification listener. One per process; every Android-side wrapper object
-// forwards to it. Every member is safe to call from any thread (one lock).
+// forwards to it. Every member is safe to call from any thread (one lock; the
+// store's error lines have their own, which an open ahead takes on its thread).
 #include <filesystem>
 #include <future>
 #include <memory>

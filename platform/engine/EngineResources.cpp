@@ -1,9 +1,8 @@
 #include "platform/engine/EngineResources.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "platform/base/UniqueFd.h"
 #include "platform/engine/Player.h"
 
 namespace platform {
@@ -70,10 +69,7 @@ std::optional<std::filesystem::path> EngineResources::Find(std::string_view path
 }
 
 std::optional<std::string> EngineResources::ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ReadWholeFile(file);
 }
 
 std::optional<std::string> EngineResources::LoadText(std::string_view path) {
