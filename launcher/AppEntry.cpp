@@ -17,7 +17,7 @@
 #include "platform/engine/Player.h"
 #include "platform/modules/ReflectionError.h"
 #include "platform/net/WebRequest.h"
-#include "platform/net/detail/SharedNetwork.h"
+#include "platform/net/BackgroundWork.h"
 
 namespace Quorvel::Launcher {
 
@@ -81,7 +81,7 @@ std::optional<std::string> CheckModuleBytes(assets::AssetPackage& package,
 platform::Task<void> StageModuleImage(std::shared_ptr<const std::string> bytes,
                                       CancellationToken token) {
     auto done = std::make_shared<std::atomic<bool>>(false);
-    platform::detail::RunShared([bytes, done] {
+    platform::RunInBackground([bytes, done] {
         modules::Assembly::Stage(*bytes);
         done->store(true);
     });

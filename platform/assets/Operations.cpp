@@ -11,7 +11,7 @@
 #include "platform/base/Text.h"
 #include "platform/base/UniqueFd.h"
 #include "platform/engine/Player.h"
-#include "platform/net/detail/SharedNetwork.h"
+#include "platform/net/BackgroundWork.h"
 
 namespace platform::assets {
 
@@ -277,7 +277,7 @@ void RawFileHandle::StartRead() {
         read_->done = true;
         return;
     }
-    platform::detail::RunShared([read = read_, path = *path] {
+    platform::RunInBackground([read = read_, path = *path] {
         std::optional<std::string> bytes = ReadWholeFile(path);
         std::string digest = bytes ? Sha256(*bytes) : std::string();
         std::lock_guard lock(read->mutex);

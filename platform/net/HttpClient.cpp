@@ -14,6 +14,7 @@
 #include "platform/base/Text.h"
 #include "platform/net/InFlightRequests.h"
 #include "platform/net/detail/CurlExchange.h"
+#include "platform/net/BackgroundWork.h"
 #include "platform/net/detail/SharedNetwork.h"
 
 namespace platform {
@@ -518,10 +519,14 @@ void SendShared(ExchangeSpec spec, OutcomeCompletion done, HttpCancellation canc
     SharedImpl()->Queue(std::move(p));
 }
 
-void RunShared(std::function<void()> task) {
+}  // namespace platform::detail
+
+namespace platform {
+
+void RunInBackground(std::function<void()> task) {
     auto p = std::make_unique<Pending>();
     p->task = std::move(task);
-    SharedImpl()->Queue(std::move(p));
+    detail::SharedImpl()->Queue(std::move(p));
 }
 
-}  // namespace platform::detail
+}  // namespace platform

@@ -11,6 +11,7 @@
 #include "platform/base/Text.h"
 #include "platform/net/InFlightRequests.h"
 #include "platform/net/detail/CurlExchange.h"
+#include "platform/net/BackgroundWork.h"
 #include "platform/net/detail/SharedNetwork.h"
 
 namespace platform {
@@ -330,7 +331,7 @@ void WebRequest::SendWebRequest() {
     try {
         const std::string scheme = detail::SchemeOf(url_);
         if (scheme != "http" && scheme != "https") {
-            detail::RunShared([state = state_, url = url_, cap = maxResponseBytes_] {
+            RunInBackground([state = state_, url = url_, cap = maxResponseBytes_] {
                 RunLocal(*state, url, cap);
             });
             return;

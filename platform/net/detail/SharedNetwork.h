@@ -16,7 +16,4 @@ using OutcomeCompletion = std::function<void(ExchangeOutcome)>;
 // as given. Any thread.
 void SendShared(ExchangeSpec spec, OutcomeCompletion done, HttpCancellation cancel);
 
-// Runs `task` once on the shared thread (a local file read). Any thread.
-void RunShared(std::function<void()> task);
-
 }  // namespace platform::detail
