@@ -16,8 +16,8 @@
 #include "platform/engine/Awaitables.h"
 #include "platform/engine/Player.h"
 #include "platform/modules/ReflectionError.h"
-#include "platform/net/WebRequest.h"
 #include "platform/net/BackgroundWork.h"
+#include "platform/net/WebRequest.h"
 
 namespace Quorvel::Launcher {
 

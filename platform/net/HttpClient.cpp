@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include "platform/base/Text.h"
+#include "platform/net/BackgroundWork.h"
 #include "platform/net/InFlightRequests.h"
 #include "platform/net/detail/CurlExchange.h"
-#include "platform/net/BackgroundWork.h"
 #include "platform/net/detail/SharedNetwork.h"
 
 namespace platform {

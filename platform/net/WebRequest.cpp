@@ -9,9 +9,9 @@
 #include <system_error>
 
 #include "platform/base/Text.h"
+#include "platform/net/BackgroundWork.h"
 #include "platform/net/InFlightRequests.h"
 #include "platform/net/detail/CurlExchange.h"
-#include "platform/net/BackgroundWork.h"
 #include "platform/net/detail/SharedNetwork.h"
 
 namespace platform {
